@@ -4,7 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "run_loop.h"
+#include "presentation/run_loop.h"
 #include "workload.h"
 
 namespace threebody::bench {

@@ -14,7 +14,8 @@
 #include <limits>
 #include <vector>
 
-#include "run_loop.h"
+#include "app/render.h"
+#include "presentation/run_loop.h"
 #include "workload.h"
 
 #ifdef THREEBODY_OUTSIDE_BARE_LOOP
@@ -105,22 +106,77 @@ void measureRun(int k, Stage& stage, Figures& fig) {
         fig.fault("the run loop did not make run " + std::to_string(k) + "'s steps");
 }
 
-// Peak resident memory of one run of the program, in KiB; negative when it failed.
-long peakMemoryKiB(const std::string& program, const std::vector<std::string>& args) {
+// One run of the program: its processor time (user and system) and its peak resident memory.
+struct ProgramRun {
+    bool ok = false;
+    double seconds = 0.0;
+    long peakKiB = 0;
+};
+
+ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args) {
     std::vector<char*> argv;
     std::vector<std::string> all{program};
     all.insert(all.end(), args.begin(), args.end());
     for (std::string& a : all)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    ProgramRun run;
     pid_t pid = 0;
     if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
+        return run;
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return usage.ru_maxrss;
+        return run;
+    const auto secondsOf = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    run.ok = true;
+    run.seconds = secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
+    run.peakKiB = usage.ru_maxrss;
+    return run;
+}
+
+// The program's pictures and recordings, timed in this process as the walk they are held to
+// is, each the fastest of the rounds; the peak memory of the program itself, the largest seen.
+struct ProgramFigures {
+    // A whole walk of one round, held to the program's walks, which are whole too: a sum of
+    // each stretch's fastest would be a walk no round made.
+    Fastest walk;
+    Fastest renderRun8, recordRun8, renderAll;
+    long renderPeakKiB = 0, recordPeakKiB = 0;
+    std::uintmax_t recordBytes = 0;
+};
+
+void measureWalks(const std::filesystem::path& dir, ProgramFigures& pf, Figures& fig) {
+    std::error_code ec;
+    std::string failure;
+    pf.renderRun8.take(secondsOf([&] { failure = renderScreen("run8", dir / "run8.png", 1); }));
+    if (!failure.empty())
+        fig.fault("--render run8 failed: " + failure);
+    Recording recording;
+    recording.run = 8;
+    recording.path = dir / "run8.gif";
+    pf.recordRun8.take(secondsOf([&] { failure = recordRun(recording); }));
+    if (!failure.empty())
+        fig.fault("--record run8 failed: " + failure);
+    pf.recordBytes = std::filesystem::file_size(dir / "run8.gif", ec);
+    std::filesystem::create_directories(dir / "all", ec);
+    pf.renderAll.take(secondsOf([&] { failure = renderScreen("all", dir / "all", 1); }));
+    if (!failure.empty())
+        fig.fault("--render all failed: " + failure);
+}
+
+void measureMemory(const std::string& program, const std::filesystem::path& dir, ProgramFigures& pf,
+                   Figures& fig) {
+    const ProgramRun render = runProgram(program, {"--render", "run8", "-o", dir / "p-run8.png"});
+    const ProgramRun record = runProgram(program, {"--record", "run8", "-o", dir / "p-run8.gif"});
+    if (!render.ok)
+        fig.fault("'" + program + " --render run8' failed");
+    if (!record.ok)
+        fig.fault("'" + program + " --record run8' failed");
+    pf.renderPeakKiB = std::max(pf.renderPeakKiB, render.peakKiB);
+    pf.recordPeakKiB = std::max(pf.recordPeakKiB, record.peakKiB);
 }
 
 struct Report {
@@ -132,6 +188,11 @@ struct Report {
         char line[200];
         std::snprintf(line, sizeof line, "%-4s %-46s %9.3f %-4s (at most %.3f)\n",
                       met ? "ok" : "MISS", what, value, unit, limit);
+        out << line;
+    }
+    void seconds(const char* what, double s) {
+        char line[200];
+        std::snprintf(line, sizeof line, "     %-46s %9.3f s\n", what, s);
         out << line;
     }
     void figure(const char* what, double stepsPerSecond) {
@@ -161,14 +222,27 @@ int checkBudgets(const BudgetOptions& options, std::ostream& out) {
     };
     timer.stretches.reserve(2 * demonstrationStretches);
     bool demonstrationEnded = true;
+    ProgramFigures pf;
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("threebody-bench-" + std::to_string(getpid()));
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
     for (int round = 0; round < options.rounds; ++round) {
+        // The program's own walks are timed in the same rounds as the walk they are held to.
+        measureWalks(dir, pf, fig);
+        if (round == 0 && !options.renderProgram.empty())
+            measureMemory(options.renderProgram, dir, pf, fig);
         demonstrationEnded = demonstrationEnded && runWholeDemonstration(timer) != 0;
         if (timer.stretches.size() != demonstrationStretches) {
             fig.fault("the demonstration did not wait once on each of its eleven pages");
             continue;
         }
-        for (std::size_t i = 0; i < demonstrationStretches; ++i)
+        double wholeWalk = 0.0;
+        for (std::size_t i = 0; i < demonstrationStretches; ++i) {
             fig.demonstration[i].take(timer.stretches[i]);
+            wholeWalk += timer.stretches[i];
+        }
+        pf.walk.take(wholeWalk);
     }
     if (!demonstrationEnded)
         fig.fault("the demonstration did not reach its normal end");
@@ -196,20 +270,24 @@ int checkBudgets(const BudgetOptions& options, std::ostream& out) {
     report.budget("run-loop iteration / rk4Step", loop / rk4, 1.5, "x");
     report.budget("whole demonstration / its steps alone", demonstration / rk4, 1.6, "x");
 
+    const double walk = pf.walk.seconds;
+    report.seconds("one headless walk", walk);
+    report.seconds("--render run8", pf.renderRun8.seconds);
+    report.seconds("--record run8", pf.recordRun8.seconds);
+    report.seconds("--render all", pf.renderAll.seconds);
+    report.budget("--render run8 / one headless walk", pf.renderRun8.seconds / walk, 1.3, "x");
+    report.budget("--render all / one headless walk", pf.renderAll.seconds / walk, 1.3, "x");
+    report.budget("--record run8 / --render run8", pf.recordRun8.seconds / pf.renderRun8.seconds,
+                  3.0, "x");
+    report.budget("file of --record run8", static_cast<double>(pf.recordBytes) / (1024.0 * 1024.0),
+                  2.0, "MiB");
     if (!options.renderProgram.empty()) {
-        const auto dir = std::filesystem::temp_directory_path() /
-                         ("threebody-bench-" + std::to_string(getpid()));
-        std::error_code ec;
-        std::filesystem::create_directories(dir, ec);
-        const long kib =
-            peakMemoryKiB(options.renderProgram, {"--render", "run8", "-o", dir / "run8.png"});
-        std::filesystem::remove_all(dir, ec);
-        if (kib < 0)
-            fig.fault("'" + options.renderProgram + " --render run8' failed");
-        else
-            report.budget("peak memory of --render run8", static_cast<double>(kib) / 1024.0, 20.0,
-                          "MiB");
+        report.budget("peak memory of the program's --render run8",
+                      static_cast<double>(pf.renderPeakKiB) / 1024.0, 20.0, "MiB");
+        report.budget("peak memory of the program's --record run8",
+                      static_cast<double>(pf.recordPeakKiB) / 1024.0, 32.0, "MiB");
     }
+    std::filesystem::remove_all(dir, ec);
 
     for (const std::string& fault : fig.faults)
         out << "FAULT " << fault << '\n';

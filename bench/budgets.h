@@ -8,7 +8,8 @@ namespace threebody::bench {
 struct BudgetOptions {
     // Rounds of the interleaved measurements; each figure is the fastest round.
     int rounds = 7;
-    // The program whose peak memory is checked while it renders the last run; none when empty.
+    // The program whose peak memory is checked while it renders and records the last run;
+    // none when empty.
     std::string renderProgram;
 };
 

@@ -3,10 +3,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <CLI/CLI.hpp>
 #include <charconv>
 #include <iostream>
 #include <string>
-#include <string_view>
 
 #include "budgets.h"
 
@@ -21,37 +21,54 @@ int badInput(const std::string& problem) {
     return 2;
 }
 
-int budgetMode(int argc, char** argv) {
-    threebody::bench::BudgetOptions options;
-    for (int i = 2; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (i + 1 >= argc && (arg == "--rounds" || arg == "--render-program"))
-            return badInput(std::string(arg) + " needs a value");
-        if (arg == "--rounds") {
-            const std::string_view v = argv[++i];
-            int n = 0;
-            const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-            if (ec != std::errc{} || end != v.data() + v.size() || n < 1 || n > 1000)
-                return badInput("--rounds takes a whole number 1-1000, not '" + std::string(v) +
-                                "'");
-            options.rounds = n;
-        } else if (arg == "--render-program") {
-            options.renderProgram = argv[++i];
-        } else {
-            return badInput("unknown option '" + std::string(arg) + "'");
-        }
-    }
-    return threebody::bench::checkBudgets(options, std::cout);
+// CLI11 words some errors as several lines; one is reported.
+std::string firstLine(const std::string& s) {
+    return s.substr(0, s.find('\n'));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::string_view(argv[1]) == "--check-budgets")
-        return budgetMode(argc, argv);
+    // Google Benchmark takes its own --benchmark_... options out of argv; the rest are ours.
+    const int given = argc;
     benchmark::Initialize(&argc, argv);
-    if (argc > 1)
-        return badInput("unknown option '" + std::string(argv[1]) + "'");
+
+    threebody::bench::BudgetOptions options;
+    CLI::App app{"The benchmark figures, or the budgets", "threebody-bench"};
+    app.set_help_flag();  // Google Benchmark has answered --help already
+    CLI::Option* budgets = app.add_flag("--check-budgets")->description("Check the budgets");
+    app.add_option("--rounds", options.rounds, "Rounds of the measurements, 1-1000")
+        ->transform(CLI::Validator(
+            [](std::string& s) -> std::string {
+                // Only plain digits, left without leading zeros: CLI11 alone would take a
+                // sign, a fraction or 0x, and read 010 as octal.
+                int n = 0;
+                const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+                if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos ||
+                    ec != std::errc{} || end != s.data() + s.size())
+                    return "'" + s + "' is not a whole number 1-1000";
+                s = std::to_string(n);
+                return {};
+            },
+            ""))
+        ->check(CLI::Range(1, 1000).description(""))
+        ->needs(budgets);
+    app.add_option("--render-program", options.renderProgram,
+                   "The program whose peak memory is checked")
+        ->needs(budgets);
+    for (CLI::Option* opt : app.get_options())
+        opt->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return badInput(firstLine(e.what()));
+    }
+
+    if (app.count("--check-budgets") > 0) {
+        if (argc != given)
+            return badInput("--check-budgets takes no benchmark options");
+        return threebody::bench::checkBudgets(options, std::cout);
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -2,9 +2,9 @@
 
 #include <time.h>
 
-#include "catalogue.h"
-#include "demonstration.h"
-#include "screen_layout.h"
+#include "driver/demonstration.h"
+#include "driver/screen_layout.h"
+#include "presentation/catalogue.h"
 
 namespace threebody::bench {
 
@@ -66,7 +66,6 @@ BareRun bareStartOfRun(int k) {
 
 std::unique_ptr<Stage> makeStage() {
     auto stage = std::make_unique<Stage>();
-    initDisplay(stage->ds, makeHeadlessHost(stage->host));
     setUpScreen(stage->ds, stage->ps);
     return stage;
 }
@@ -93,57 +92,28 @@ namespace {
 // bare headless host: a few nanoseconds against a step's microseconds.
 struct TimedHost {
     HeadlessHost headless;
-    Host inner{};
     DemonstrationTimer* timer = nullptr;
     std::size_t waits = 0;
     double stretchBegan = 0.0;
+
+    TimedHost() {
+        headless.onWait = [this](DisplayServices&) {
+            if (timer == nullptr)
+                return;
+            timer->stretches.push_back(threadSeconds() - stretchBegan);
+            if (timer->atWait != nullptr)
+                timer->atWait(timer->context, waits);
+            ++waits;
+            stretchBegan = threadSeconds();
+        };
+    }
+    TimedHost(const TimedHost&) = delete;
+    TimedHost& operator=(const TimedHost&) = delete;
 };
 
-TimedHost& timed(void* context) {
-    return *static_cast<TimedHost*>(context);
-}
-
-Host makeTimedHost(TimedHost& t) {
-    t.inner = makeHeadlessHost(t.headless);
-    Host h = t.inner;
-    h.context = &t;
-    h.enterGraphics = [](void* c, DisplayServices& ds, const char** reason) {
-        return timed(c).inner.enterGraphics(timed(c).inner.context, ds, reason);
-    };
-    h.clearTextScreen = [](void* c) { timed(c).inner.clearTextScreen(timed(c).inner.context); };
-    h.atPoll = [](void* c, DisplayServices& ds) {
-        timed(c).inner.atPoll(timed(c).inner.context, ds);
-    };
-    h.waitForInput = [](void* c, DisplayServices& ds) {
-        TimedHost& t = timed(c);
-        if (t.timer != nullptr) {
-            t.timer->stretches.push_back(threadSeconds() - t.stretchBegan);
-            if (t.timer->atWait != nullptr)
-                t.timer->atWait(t.timer->context, t.waits);
-            ++t.waits;
-            t.stretchBegan = threadSeconds();
-        }
-        t.inner.waitForInput(t.inner.context, ds);
-    };
-    h.interactiveConsole = [](void* c) {
-        return timed(c).inner.interactiveConsole(timed(c).inner.context);
-    };
-    h.pauseBriefly = [](void* c, DisplayServices& ds) {
-        timed(c).inner.pauseBriefly(timed(c).inner.context, ds);
-    };
-    h.reportError = [](void* c, std::string_view message) {
-        timed(c).inner.reportError(timed(c).inner.context, message);
-    };
-    h.restoreDisplay = [](void* c, DisplayServices& ds) {
-        timed(c).inner.restoreDisplay(timed(c).inner.context, ds);
-    };
-    return h;
-}
-
 std::uint64_t runDemonstrationOn(TimedHost& host) {
-    auto ds = std::make_unique<DisplayServices>();
+    auto ds = std::make_unique<DisplayServices>(host.headless);
     host.headless.keyWhenWaiting = ordinaryKey(' ');
-    initDisplay(*ds, makeTimedHost(host));
     const int status = runDemonstration(*ds);
     if (status != 0 || host.headless.starved || !host.headless.restored)
         return 0;
@@ -155,7 +125,6 @@ std::uint64_t runDemonstrationOn(TimedHost& host) {
 std::uint64_t runWholeDemonstration() {
     auto stage = std::make_unique<Stage>();
     stage->host.keyWhenWaiting = ordinaryKey(' ');
-    initDisplay(stage->ds, makeHeadlessHost(stage->host));
     const int status = runDemonstration(stage->ds);
     if (status != 0 || stage->host.starved || !stage->host.restored)
         return 0;

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "bare_loop.h"
-#include "display.h"
-#include "dynamics.h"
-#include "headless_host.h"
-#include "program_state.h"
+#include "display/display.h"
+#include "dynamics/dynamics.h"
+#include "headless/headless_host.h"
+#include "presentation/program_state.h"
 
 namespace threebody::bench {
 
@@ -30,7 +30,7 @@ BareRun bareStartOfRun(int k);
 // A screen on the headless host made as at start-up, with no keys: what the run loop draws on.
 struct Stage {
     HeadlessHost host;
-    DisplayServices ds;
+    DisplayServices ds{host};
     ProgramState ps{};
 };
 std::unique_ptr<Stage> makeStage();

@@ -1,11 +1,11 @@
-#include "display.h"
+#include "display/display.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
 
-#include "font.h"
+#include "display/font.h"
 
 namespace threebody {
 
@@ -175,10 +175,10 @@ void printText(DisplayServices& ds, std::string_view text, int colour) {
         touch(ds);
 }
 
-// --- The ends ---------------------------------------------------------------------------
+// --- Exits ------------------------------------------------------------------------------
 
 // The break and error texts stand out in light grey whatever the text colour is.
-constexpr int closingTextColour = 7;
+constexpr int closingTextColour = colour::lightGrey;
 
 // One keystroke, or the break chord, ends the closing prompt. A host that closes while the
 // prompt waits only ends the wait: the end already under way keeps its own status.
@@ -190,30 +190,23 @@ void waitForClosingKey(DisplayServices& ds) {
                 return;
             if (ds.breakRequested.exchange(false))
                 return;
-            if (ds.keys.empty()) {
-                if (ds.host.waitForInput == nullptr)
-                    return;
-                ds.host.waitForInput(ds.host.context, ds);
-            }
+            if (ds.keys.empty())
+                ds.host.waitForInput(ds);
         }
     } catch (const ProgramEnd&) {
     }
 }
 
 [[noreturn]] void closeProgram(DisplayServices& ds, int status) {
-    const bool console =
-        ds.host.interactiveConsole != nullptr && ds.host.interactiveConsole(ds.host.context);
-    if (console) {
+    if (ds.host.interactiveConsole()) {
         newLine(ds);
         printText(ds, "Hit any key to return to system", closingTextColour);
-        if (ds.host.pauseBriefly != nullptr)
-            ds.host.pauseBriefly(ds.host.context, ds);
+        ds.host.pauseBriefly(ds);
         ds.keys.clear();
         waitForClosingKey(ds);
         newLine(ds);
     }
-    if (ds.host.restoreDisplay != nullptr)
-        ds.host.restoreDisplay(ds.host.context, ds);
+    ds.host.restoreDisplay(ds);
     ds.mode = DisplayMode::ended;
     throw ProgramEnd{status};
 }
@@ -235,18 +228,18 @@ void waitForKey(DisplayServices& ds, Suits suits) {
         const KeyText key = pollKey(ds);
         if (suits(key))
             return;
-        if (ds.keys.empty()) {
-            // A host that cannot wait can never deliver a key: end as a closed window would.
-            if (ds.host.waitForInput == nullptr)
-                endProgram(ds);
-            ds.host.waitForInput(ds.host.context, ds);
-        }
+        if (ds.keys.empty())
+            ds.host.waitForInput(ds);
     }
 }
 
 }  // namespace
 
-void initDisplay(DisplayServices& ds, const Host& host) {
+DisplayServices::DisplayServices(Host& host) : host(host) {
+    resetDisplay(*this);
+}
+
+void resetDisplay(DisplayServices& ds) {
     ds.surface.fill(0);
     ds.surfaceGeneration = 0;
     ds.mode = DisplayMode::hostText;
@@ -259,15 +252,21 @@ void initDisplay(DisplayServices& ds, const Host& host) {
     ds.fillSpans.reserve(reservedFillSpans);
     ds.keys.clear();
     ds.breakRequested.store(false);
-    ds.host = host;
+}
+
+bool deliverKey(DisplayServices& ds, Keystroke key) {
+    return ds.keys.push(key);
+}
+
+void requestBreak(DisplayServices& ds) {
+    ds.breakRequested.store(true);
 }
 
 void enterGraphicsMode(DisplayServices& ds) {
-    const char* reason = nullptr;
-    if (ds.host.enterGraphics != nullptr && !ds.host.enterGraphics(ds.host.context, ds, &reason)) {
+    if (const char* reason = ds.host.enterGraphics(ds)) {
         MessageLine location;
         location.append("enterGraphicsMode: ");
-        location.append(reason != nullptr ? reason : "the host cannot show the graphics mode");
+        location.append(reason);
         errorStop(ds, illegalFunctionCall, location.view());
     }
     ds.mode = DisplayMode::graphics;
@@ -283,8 +282,7 @@ void enterGraphicsMode(DisplayServices& ds) {
 void clearScreen(DisplayServices& ds) {
     switch (ds.mode) {
         case DisplayMode::hostText:
-            if (ds.host.clearTextScreen != nullptr)
-                ds.host.clearTextScreen(ds.host.context);
+            ds.host.clearTextScreen();
             ds.cursorRow = 1;
             ds.cursorColumn = 1;
             return;
@@ -389,22 +387,22 @@ void drawCircle(DisplayServices& ds, float x, float y, float radius, int colour)
     DevicePoint centre{};
     if (!mapToDevice(ds, x, y, centre))
         return;
-    const auto squash = [](std::int64_t v) { return (187 * v + 128) / 256; };
     const ClipRect clip = clipRect(ds);
     const std::int64_t cx = centre.x, cy = centre.y;
-    if (cx + rx < clip.x1 || cx - rx > clip.x2 || cy + squash(rx) < clip.y1 ||
-        cy - squash(rx) > clip.y2)
+    if (cx + rx < clip.x1 || cx - rx > clip.x2 || cy + squashedOffset(rx) < clip.y1 ||
+        cy - squashedOffset(rx) > clip.y2)
         return;
 
     // A circle wholly inside the clip, as the program's discs nearly always are, needs no
     // test per pixel.
     const bool wholeInside = cx - rx >= clip.x1 && cx + rx <= clip.x2 &&
-                             cy - squash(rx) >= clip.y1 && cy + squash(rx) <= clip.y2;
+                             cy - squashedOffset(rx) >= clip.y1 &&
+                             cy + squashedOffset(rx) <= clip.y2;
     bool drawn = false;
     const auto trace = [&](auto plot) {
         std::int64_t u = 0, w = rx, d = 1 - rx;
         for (;;) {
-            const std::int64_t su = squash(u), sw = squash(w);
+            const std::int64_t su = squashedOffset(u), sw = squashedOffset(w);
             plot(cx + w, cy - su);
             plot(cx - w, cy - su);
             plot(cx + w, cy + su);
@@ -536,8 +534,7 @@ void printLine(DisplayServices& ds, std::string_view text) {
 }
 
 KeyText pollKey(DisplayServices& ds) {
-    if (ds.host.atPoll != nullptr)
-        ds.host.atPoll(ds.host.context, ds);
+    ds.host.atPoll(ds);
     KeyText text;
     Keystroke k;
     if (!ds.keys.pop(k))
@@ -567,8 +564,7 @@ void checkBreak(DisplayServices& ds) {
 }
 
 void endProgram(DisplayServices& ds) {
-    if (ds.host.restoreDisplay != nullptr)
-        ds.host.restoreDisplay(ds.host.context, ds);
+    ds.host.restoreDisplay(ds);
     ds.mode = DisplayMode::ended;
     throw ProgramEnd{0};
 }
@@ -578,8 +574,7 @@ void errorStop(DisplayServices& ds, std::string_view message, std::string_view l
     line.append(message);
     line.append(" in ");
     line.append(location);
-    if (ds.host.reportError != nullptr)
-        ds.host.reportError(ds.host.context, line.view());
+    ds.host.reportError(line.view());
     newLine(ds);
     printText(ds, line.view(), closingTextColour);
     newLine(ds);

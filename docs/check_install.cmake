@@ -11,7 +11,7 @@ endif()
 include(GNUInstallDirs)
 set(program "${PREFIX}/${CMAKE_INSTALL_BINDIR}/threebody")
 foreach(path "${program}"
-             "${PREFIX}/${CMAKE_INSTALL_MANDIR}/man1/threebody.1"
+             "${PREFIX}/${CMAKE_INSTALL_MANDIR}/man1/threebody.1.gz"
              "${PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/threebody.desktop"
              "${PREFIX}/${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps/threebody.svg")
   if(NOT EXISTS "${path}")
@@ -35,10 +35,10 @@ endif()
 # The manual page formats without a warning, where groff is at hand.
 find_program(GROFF groff)
 if(GROFF)
-  execute_process(COMMAND "${GROFF}" -man -ww -z -Tutf8
-                          "${PREFIX}/${CMAKE_INSTALL_MANDIR}/man1/threebody.1"
-                  RESULT_VARIABLE result ERROR_VARIABLE warnings)
-  if(NOT result EQUAL 0 OR NOT warnings STREQUAL "")
+  execute_process(COMMAND gzip -dc "${PREFIX}/${CMAKE_INSTALL_MANDIR}/man1/threebody.1.gz"
+                  COMMAND "${GROFF}" -man -ww -z -Tutf8
+                  RESULTS_VARIABLE result ERROR_VARIABLE warnings)
+  if(NOT result STREQUAL "0;0" OR NOT warnings STREQUAL "")
     message(FATAL_ERROR "the manual page has problems: ${warnings}")
   endif()
 endif()

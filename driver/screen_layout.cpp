@@ -1,6 +1,6 @@
-#include "screen_layout.h"
+#include "driver/screen_layout.h"
 
-#include "screens.h"
+#include "presentation/screens.h"
 
 namespace threebody {
 

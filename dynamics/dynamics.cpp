@@ -1,4 +1,4 @@
-#include "dynamics.h"
+#include "dynamics/dynamics.h"
 
 #include <cmath>
 

@@ -6,16 +6,18 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "display.h"
-#include "font.h"
-#include "headless_host.h"
+#include "display/display.h"
+#include "display/font.h"
+#include "headless/headless_host.h"
 
 // The checks' own loops are no part of what the fuzzer should explore, and tracing their
 // comparisons would cost most of its time.
@@ -181,40 +183,9 @@ std::string readText(Reader& in) {
 
 // --- Operations -----------------------------------------------------------------------------
 
-enum class Code : std::uint8_t {
-    enterGraphicsMode,
-    clearScreen,
-    setViewport,
-    setWorldWindow,
-    setTextColour,
-    setTextCursor,
-    printLine,
-    drawCircle,
-    floodFill,
-    floodFillOneColour,
-    typeKeys,
-    pollKey,
-    waitForAnyKey,
-    waitForPageKey,
-    pressBreakChord,
-    checkBreak,
-    endProgram,
-    setHost,
-    // The program's own patterns, so that the fuzzer reaches the states it runs in.
-    programStartUp,
-    programDisc,
-    count
-};
-
-constexpr std::array<const char*, static_cast<std::size_t>(Code::count)> codeNames = {
-    "enterGraphicsMode", "clearScreen", "setViewport",   "setWorldWindow", "setTextColour",
-    "setTextCursor",     "printLine",   "drawCircle",    "floodFill",      "floodFill",
-    "typeKeys",          "pollKey",     "waitForAnyKey", "waitForPageKey", "pressBreakChord",
-    "checkBreak",        "endProgram",  "setHost",       "programStartUp", "programDisc",
-};
-
+// One operation as read: its row in the table below and its arguments.
 struct Operation {
-    Code code = Code::clearScreen;
+    std::uint8_t code = 0;
     float f[4] = {};
     int i[2] = {};
     std::int16_t s[6] = {};
@@ -222,102 +193,61 @@ struct Operation {
     std::vector<Keystroke> keys;
 };
 
-Operation readOperation(Reader& in) {
-    Operation op;
-    op.code = static_cast<Code>(in.byte() % static_cast<std::uint8_t>(Code::count));
-    switch (op.code) {
-        case Code::setViewport:
-            for (std::int16_t& v : op.s)
-                v = readShort(in);
-            break;
-        case Code::setWorldWindow:
-            for (float& v : op.f)
-                v = readFloat(in);
-            break;
-        case Code::setTextColour:
-            op.i[0] = readInt(in);
-            break;
-        case Code::setTextCursor:
-            op.i[0] = readInt(in);
-            op.i[1] = readInt(in);
-            break;
-        case Code::printLine:
+// The arguments an operation reads, in this order: coordinates, floats, integers, then at most
+// one of the rest. A fault names them in the same order.
+struct Arguments {
+    enum Last : std::uint8_t { nothing, text, keys, hostFlags };
+    int shorts = 0, floats = 0, ints = 0;
+    Last last = nothing;
+};
+
+void readArguments(Reader& in, const Arguments& a, Operation& op) {
+    for (int k = 0; k < a.shorts; ++k)
+        op.s[k] = readShort(in);
+    for (int k = 0; k < a.floats; ++k)
+        op.f[k] = readFloat(in);
+    for (int k = 0; k < a.ints; ++k)
+        op.i[k] = readInt(in);
+    switch (a.last) {
+        case Arguments::text:
             op.text = readText(in);
             break;
-        case Code::drawCircle:
-            for (int k = 0; k < 3; ++k)
-                op.f[k] = readFloat(in);
-            op.i[0] = readInt(in);
-            break;
-        case Code::floodFill:
-            op.f[0] = readFloat(in);
-            op.f[1] = readFloat(in);
-            op.i[0] = readInt(in);
-            op.i[1] = readInt(in);
-            break;
-        case Code::floodFillOneColour:
-        case Code::programDisc:
-            op.f[0] = readFloat(in);
-            op.f[1] = readFloat(in);
-            op.i[0] = readInt(in);
-            break;
-        case Code::typeKeys: {
+        case Arguments::keys: {
             const std::size_t n = in.byte();
             for (std::size_t k = 0; k < n && !in.done(); ++k)
                 op.keys.push_back(readKey(in));
             break;
         }
-        case Code::setHost:
+        case Arguments::hostFlags:
             op.i[0] = in.byte();
             break;
-        default:
+        case Arguments::nothing:
             break;
     }
-    return op;
 }
 
-std::string describe(const Operation& op) {
-    std::ostringstream out;
-    out.precision(9);
-    out << codeNames[static_cast<std::size_t>(op.code)] << '(';
-    switch (op.code) {
-        case Code::setViewport:
-            for (int k = 0; k < 6; ++k)
-                out << (k ? ", " : "") << op.s[k];
+void writeArguments(std::ostream& out, const Arguments& a, const Operation& op) {
+    const char* comma = "";
+    const auto next = [&]() -> std::ostream& { return out << std::exchange(comma, ", "); };
+    for (int k = 0; k < a.shorts; ++k)
+        next() << op.s[k];
+    for (int k = 0; k < a.floats; ++k)
+        next() << op.f[k];
+    for (int k = 0; k < a.ints; ++k)
+        next() << op.i[k];
+    switch (a.last) {
+        case Arguments::text:
+            next() << op.text.size() << " bytes";
             break;
-        case Code::setWorldWindow:
-            out << op.f[0] << ", " << op.f[1] << ", " << op.f[2] << ", " << op.f[3];
+        case Arguments::keys:
+            next() << op.keys.size() << " keys";
             break;
-        case Code::setTextColour:
-            out << op.i[0];
+        case Arguments::hostFlags:
+            next() << op.i[0];
             break;
-        case Code::setTextCursor:
-            out << op.i[0] << ", " << op.i[1];
-            break;
-        case Code::printLine:
-            out << op.text.size() << " bytes";
-            break;
-        case Code::drawCircle:
-            out << op.f[0] << ", " << op.f[1] << ", " << op.f[2] << ", " << op.i[0];
-            break;
-        case Code::floodFill:
-            out << op.f[0] << ", " << op.f[1] << ", " << op.i[0] << ", " << op.i[1];
-            break;
-        case Code::floodFillOneColour:
-        case Code::programDisc:
-            out << op.f[0] << ", " << op.f[1] << ", " << op.i[0];
-            break;
-        case Code::typeKeys:
-            out << op.keys.size() << " keys";
-            break;
-        case Code::setHost:
-            out << op.i[0];
-            break;
-        default:
+        case Arguments::nothing:
             break;
     }
-    out << ')';
-    return out.str();
 }
 
 // --- What the layer should do -------------------------------------------------------------
@@ -503,11 +433,417 @@ THREEBODY_NOT_CHECKED void referenceFill(const Surface& old, Surface& s, const B
 #undef THREEBODY_OPEN
 }
 
+// --- One operation's check ----------------------------------------------------------------
+
+// What the reference says one operation should do, filled in by its row's `expect` before
+// the operation runs on the layer, and what running it gave.
+struct Step {
+    const Operation& op;
+    const Model& model;  // the state before it
+    Model next;          // the state after it, when it returns
+    const Surface& before;
+    Surface& expected;  // the whole surface it must leave, unless it draws an outline
+    FillWork& fillWork;
+    DisplayServices& ds;
+    HeadlessHost& host;
+
+    Expectation expect = {};
+    bool checkClip = false;  // a drawing operation: nothing outside the clip may change
+    const char* surfacePromise = "the surface is not as the operation leaves it";
+    // A circle whose centre maps to a pixel: only its colour, only within its ellipse's box.
+    bool outline = false;
+    std::int64_t cx = 0, cy = 0, rx = -1;
+    std::uint8_t ink = 0;
+    std::optional<KeyText> wantPolled = {};  // the keystroke pollKey must give, or none
+    bool endKeepsPicture = false;            // ending the program must leave the picture as it was
+    std::string broken = {};                 // a promise broken before the operation ran
+
+    KeyText polled = {};  // what pollKey gave
+};
+
+// --- What each operation should do ----------------------------------------------------------
+
+void expectEnterGraphicsMode(Step& s) {
+    if (s.model.refuseGraphics) {
+        s.expect.error(illegalFunctionCall);
+        return;
+    }
+    s.expected.fill(0);
+    s.next.graphics = true;
+    s.next.viewportActive = false;
+    s.next.clip = wholeSurface;
+    s.next.windowActive = false;
+    s.next.foreground = 15;
+    s.next.row = s.next.column = 1;
+}
+
+void expectClearScreen(Step& s) {
+    if (!s.model.graphics) {
+        s.next.row = s.next.column = 1;
+    } else if (s.model.viewportActive) {
+        const Box& c = s.model.clip;
+        for (int y = c.y1; y <= c.y2; ++y)
+            std::fill_n(s.expected.begin() + y * surfaceWidth + c.x1, c.x2 - c.x1 + 1, 0);
+    } else {
+        s.expected.fill(0);
+        s.next.row = s.next.column = 1;
+    }
+}
+
+// The frame one pixel outside the box, where it lies on the surface.
+void drawFrame(Surface& surface, const Box& inside, std::uint8_t colour) {
+    const Box frame = {inside.x1 - 1, inside.y1 - 1, inside.x2 + 1, inside.y2 + 1};
+    for (int y = frame.y1; y <= frame.y2; ++y) {
+        for (int x = frame.x1; x <= frame.x2; ++x) {
+            const bool onFrame = x == frame.x1 || x == frame.x2 || y == frame.y1 || y == frame.y2;
+            if (onFrame && wholeSurface.contains(x, y))
+                surface[y * surfaceWidth + x] = colour;
+        }
+    }
+}
+
+void expectSetViewport(Step& s) {
+    const std::int16_t* v = s.op.s;
+    const int x1 = std::min(v[0], v[2]), x2 = std::max(v[0], v[2]);
+    const int y1 = std::min(v[1], v[3]), y2 = std::max(v[1], v[3]);
+    const int fill = v[4], border = v[5];
+    if (x1 == x2 || y1 == y2 || !wholeSurface.contains(x1, y1) || !wholeSurface.contains(x2, y2) ||
+        !isColourOrDefault(fill) || !isColourOrDefault(border)) {
+        s.expect.error(illegalFunctionCall);
+        return;
+    }
+    if (fill != -1) {
+        for (int y = y1; y <= y2; ++y)
+            std::fill_n(s.expected.begin() + y * surfaceWidth + x1, x2 - x1 + 1, fill);
+    }
+    if (border != -1)
+        drawFrame(s.expected, {x1, y1, x2, y2}, static_cast<std::uint8_t>(border));
+    s.next.viewportActive = true;
+    s.next.clip = {x1, y1, x2, y2};
+    if (s.next.windowActive)
+        s.next.updateScales();
+}
+
+void expectSetWorldWindow(Step& s) {
+    const double a = s.op.f[0], b = s.op.f[1], c = s.op.f[2], d = s.op.f[3];
+    if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c) || !std::isfinite(d) ||
+        a == c || b == d) {
+        s.expect.error(illegalFunctionCall);
+        return;
+    }
+    s.next.windowActive = true;
+    s.next.wx1 = std::min(a, c);
+    s.next.wx2 = std::max(a, c);
+    s.next.wy1 = std::min(b, d);
+    s.next.wy2 = std::max(b, d);
+    s.next.updateScales();
+}
+
+void expectSetTextColour(Step& s) {
+    if (!isColour(s.op.i[0])) {
+        s.expect.error(illegalFunctionCall);
+        return;
+    }
+    s.next.foreground = s.op.i[0];
+}
+
+void expectSetTextCursor(Step& s) {
+    const int row = s.op.i[0], column = s.op.i[1];
+    if (row < 1 || row > textRows || column < 1 || column > textColumns) {
+        s.expect.error(illegalFunctionCall);
+        return;
+    }
+    s.next.row = row;
+    s.next.column = column;
+}
+
+void expectPrintLine(Step& s) {
+    referencePrintLine(s.expected, s.next, s.op.text);
+}
+
+void expectDrawCircle(Step& s) {
+    // Bad arguments in any order: each one is an error stop of its own.
+    const int colour = s.op.i[0];
+    if (!isColourOrDefault(colour))
+        s.expect.error(illegalFunctionCall);
+    const double r = s.op.f[2];
+    if (std::isnan(r) || r < 0) {
+        s.expect.error(illegalFunctionCall);
+    } else {
+        const double scaled = s.model.windowActive ? r * s.model.horizontalScale : r;
+        if (!std::isfinite(scaled) || std::nearbyint(scaled) > 32767.0)
+            s.expect.error(overflow);
+        else
+            s.rx = static_cast<std::int64_t>(std::nearbyint(scaled));
+    }
+    if (s.expect.ends)
+        return;
+    s.ink = static_cast<std::uint8_t>(colour == -1 ? s.model.foreground : colour);
+    s.checkClip = true;
+    s.outline = mapPoint(s.model, s.op.f[0], s.op.f[1], s.cx, s.cy);
+    if (!s.outline)
+        s.surfacePromise = "a circle with no pixel centre changed the surface";
+}
+
+// A fill up to the border colour; the one-colour fill is the one whose border is its paint.
+void expectFill(Step& s, int paint, int border) {
+    if (!isColourOrDefault(paint) || !isColourOrDefault(border)) {
+        s.expect.error(illegalFunctionCall);
+        return;
+    }
+    s.expect.errors[s.expect.errorCount++] = outOfMemory;  // allowed, never expected
+    const auto resolve = [&](int c) {
+        return static_cast<std::uint8_t>(c == -1 ? s.model.foreground : c);
+    };
+    std::int64_t sx = 0, sy = 0;
+    if (mapPoint(s.model, s.op.f[0], s.op.f[1], sx, sy) && s.model.clip.contains(sx, sy)) {
+        referenceFill(s.before, s.expected, s.model.clip, static_cast<int>(sx),
+                      static_cast<int>(sy), resolve(paint), resolve(border), s.fillWork);
+    }
+    s.checkClip = true;
+}
+
+// The host's side: a keystroke finds room or is lost, and nothing else happens.
+void expectTypeKeys(Step& s) {
+    for (const Keystroke& k : s.op.keys) {
+        const bool room = s.next.keys.size() < KeyQueue::capacity;
+        if (s.ds.keys.push(k) != room) {
+            s.broken = room ? "a keystroke was lost with room in the queue"
+                            : "the queue took more than its capacity";
+            return;
+        }
+        if (room)
+            s.next.keys.push_back(k);
+    }
+}
+
+void expectPollKey(Step& s) {
+    KeyText want;
+    if (!s.next.keys.empty()) {
+        const Keystroke k = s.next.keys.front();
+        s.next.keys.erase(s.next.keys.begin());
+        want.length = k.extended ? 2 : 1;
+        want.bytes[0] = static_cast<char>(k.extended ? 0 : k.first);
+        want.bytes[1] = static_cast<char>(k.extended ? k.second : 0);
+    }
+    s.wantPolled = want;
+}
+
+// A pending break ends every wait before it polls; the queue is emptied.
+bool expectBreakExit(Step& s) {
+    if (!s.model.breakPending)
+        return false;
+    s.expect.normalEnd();
+    s.expect.breakExit = true;
+    return true;
+}
+
+// Keys are taken until one suits; with none left the headless host ends the program as a
+// closed window would.
+void expectWait(Step& s, bool anyKey) {
+    if (expectBreakExit(s))
+        return;
+    bool suited = false;
+    while (!s.next.keys.empty() && !suited) {
+        const Keystroke k = s.next.keys.front();
+        s.next.keys.erase(s.next.keys.begin());
+        suited = anyKey || k.extended || k.first != 'c';
+    }
+    if (!suited)
+        s.expect.normalEnd();
+}
+
+void expectEndProgram(Step& s) {
+    s.expect.normalEnd();
+    s.endKeepsPicture = true;
+}
+
+// --- The operations -----------------------------------------------------------------------
+
+// The program's own patterns, so that the fuzzer reaches the states it runs in: other rows of
+// the table, each checked as it would be if read from the bytes.
+struct Pattern {
+    std::array<Operation, 5> steps;
+    std::size_t count = 0;
+    Operation& add(std::string_view name);
+};
+
+void programStartUp(const Operation&, Pattern& p) {
+    p.add("clearScreen");
+    p.add("enterGraphicsMode");
+    Operation& fill = p.add("floodFillOneColour");
+    fill.f[0] = fill.f[1] = 1;
+    fill.i[0] = 9;
+    const std::int16_t v[6] = {180, 17, 595, 330, 0, 14};
+    std::copy(std::begin(v), std::end(v), p.add("setViewport").s);
+    Operation& window = p.add("setWorldWindow");
+    window.f[0] = window.f[1] = -1.0f;
+    window.f[2] = window.f[3] = 1.0f;
+}
+
+void programDisc(const Operation& op, Pattern& p) {
+    Operation& circle = p.add("drawCircle");
+    circle.f[0] = op.f[0];
+    circle.f[1] = op.f[1];
+    circle.f[2] = 0.012f;
+    circle.i[0] = op.i[0];
+    Operation& fill = p.add("floodFill");
+    fill.f[0] = op.f[0];
+    fill.f[1] = op.f[1];
+    fill.i[0] = fill.i[1] = op.i[0];
+}
+
+// One row per operation; a byte read modulo the row count picks one. make_seeds.py reads the
+// names, their order and their arguments from here; a new row goes at the end, so that the
+// inputs kept so far still mean what they did.
+struct OperationRow {
+    std::string_view name;        // unique; the seeds spell operations so
+    std::string_view shown = {};  // how a fault names it, when not by its name
+    Arguments arguments = {};
+    void (*expect)(Step&) = nullptr;                        // the reference: what it should do
+    void (*perform)(Step&) = nullptr;                       // what it does on the layer
+    void (*pattern)(const Operation&, Pattern&) = nullptr;  // instead of both: a run of other rows
+};
+
+constexpr OperationRow operations[] = {
+    {.name = "enterGraphicsMode",
+     .expect = expectEnterGraphicsMode,
+     .perform = [](Step& s) { enterGraphicsMode(s.ds); }},
+    {.name = "clearScreen",
+     .expect = expectClearScreen,
+     .perform = [](Step& s) { clearScreen(s.ds); }},
+    {.name = "setViewport",
+     .arguments = {.shorts = 6},
+     .expect = expectSetViewport,
+     .perform =
+         [](Step& s) {
+             const std::int16_t* v = s.op.s;
+             setViewport(s.ds, v[0], v[1], v[2], v[3], v[4], v[5]);
+         }},
+    {.name = "setWorldWindow",
+     .arguments = {.floats = 4},
+     .expect = expectSetWorldWindow,
+     .perform = [](Step& s) { setWorldWindow(s.ds, s.op.f[0], s.op.f[1], s.op.f[2], s.op.f[3]); }},
+    {.name = "setTextColour",
+     .arguments = {.ints = 1},
+     .expect = expectSetTextColour,
+     .perform = [](Step& s) { setTextColour(s.ds, s.op.i[0]); }},
+    {.name = "setTextCursor",
+     .arguments = {.ints = 2},
+     .expect = expectSetTextCursor,
+     .perform = [](Step& s) { setTextCursor(s.ds, s.op.i[0], s.op.i[1]); }},
+    {.name = "printLine",
+     .arguments = {.last = Arguments::text},
+     .expect = expectPrintLine,
+     .perform = [](Step& s) { printLine(s.ds, s.op.text); }},
+    {.name = "drawCircle",
+     .arguments = {.floats = 3, .ints = 1},
+     .expect = expectDrawCircle,
+     .perform = [](Step& s) { drawCircle(s.ds, s.op.f[0], s.op.f[1], s.op.f[2], s.op.i[0]); }},
+    {.name = "floodFill",
+     .arguments = {.floats = 2, .ints = 2},
+     .expect = [](Step& s) { expectFill(s, s.op.i[0], s.op.i[1]); },
+     .perform = [](Step& s) { floodFill(s.ds, s.op.f[0], s.op.f[1], s.op.i[0], s.op.i[1]); }},
+    {.name = "floodFillOneColour",
+     .shown = "floodFill",
+     .arguments = {.floats = 2, .ints = 1},
+     .expect = [](Step& s) { expectFill(s, s.op.i[0], s.op.i[0]); },
+     .perform = [](Step& s) { floodFill(s.ds, s.op.f[0], s.op.f[1], s.op.i[0]); }},
+    {.name = "typeKeys",
+     .arguments = {.last = Arguments::keys},
+     .expect = expectTypeKeys,
+     .perform = [](Step&) {}},
+    {.name = "pollKey",
+     .expect = expectPollKey,
+     .perform = [](Step& s) { s.polled = pollKey(s.ds); }},
+    {.name = "waitForAnyKey",
+     .expect = [](Step& s) { expectWait(s, true); },
+     .perform = [](Step& s) { waitForAnyKey(s.ds); }},
+    {.name = "waitForPageKey",
+     .expect = [](Step& s) { expectWait(s, false); },
+     .perform = [](Step& s) { waitForPageKey(s.ds); }},
+    {.name = "pressBreakChord",
+     .expect = [](Step& s) { s.next.breakPending = true; },
+     .perform = [](Step& s) { s.ds.breakRequested.store(true); }},
+    {.name = "checkBreak",
+     .expect = [](Step& s) { expectBreakExit(s); },
+     .perform = [](Step& s) { checkBreak(s.ds); }},
+    {.name = "endProgram",
+     .expect = expectEndProgram,
+     .perform = [](Step& s) { endProgram(s.ds); }},
+    {.name = "setHost",
+     .arguments = {.last = Arguments::hostFlags},
+     .expect =
+         [](Step& s) {
+             s.next.interactive = (s.op.i[0] & 1) != 0;
+             s.next.refuseGraphics = (s.op.i[0] & 2) != 0;
+         },
+     .perform =
+         [](Step& s) {
+             s.host.interactive = s.next.interactive;
+             s.host.refuseGraphics = s.next.refuseGraphics;
+         }},
+    {.name = "programStartUp", .pattern = programStartUp},
+    {.name = "programDisc", .arguments = {.floats = 2, .ints = 1}, .pattern = programDisc},
+};
+
+constexpr std::size_t operationCount = std::size(operations);
+static_assert(operationCount <= 256, "one byte picks the operation");
+
+// Every row either checks an operation or is a pattern of others, and no two share a name.
+consteval bool rowsAreWhole() {
+    for (std::size_t k = 0; k < operationCount; ++k) {
+        const OperationRow& row = operations[k];
+        const bool whole = row.pattern ? !row.expect && !row.perform : row.expect && row.perform;
+        if (!whole)
+            return false;
+        for (std::size_t j = 0; j < k; ++j) {
+            if (operations[j].name == row.name)
+                return false;
+        }
+    }
+    return true;
+}
+static_assert(rowsAreWhole());
+
+std::uint8_t codeNamed(std::string_view name) {
+    for (std::size_t k = 0; k < operationCount; ++k) {
+        if (operations[k].name == name)
+            return static_cast<std::uint8_t>(k);
+    }
+    std::abort();  // a pattern names a row that is not there
+}
+
+Operation& Pattern::add(std::string_view name) {
+    if (count == steps.size())
+        std::abort();  // a pattern longer than its room
+    Operation& op = steps[count++];
+    op.code = codeNamed(name);
+    return op;
+}
+
+Operation readOperation(Reader& in) {
+    Operation op;
+    op.code = static_cast<std::uint8_t>(in.byte() % operationCount);
+    readArguments(in, operations[op.code].arguments, op);
+    return op;
+}
+
+std::string describe(const Operation& op) {
+    const OperationRow& row = operations[op.code];
+    std::ostringstream out;
+    out.precision(9);
+    out << (row.shown.empty() ? row.name : row.shown) << '(';
+    writeArguments(out, row.arguments, op);
+    out << ')';
+    return out.str();
+}
+
 // --- Running and checking -----------------------------------------------------------------
 
 struct Harness {
     HeadlessHost host;
-    DisplayServices ds;
+    DisplayServices ds{host};
     Model model;
     Surface before{};
     Surface expected{};
@@ -515,9 +851,10 @@ struct Harness {
     std::string fault;
     std::size_t index = 0;  // of the operation being checked
 
+    // A fresh layer over the headless host; the only place that makes one.
     void start() {
         host = HeadlessHost{};
-        initDisplay(ds, makeHeadlessHost(host));
+        resetDisplay(ds);
         model = Model{};
     }
 
@@ -585,6 +922,28 @@ struct Harness {
         }
     }
 
+    // An outline: only the circle's colour, only within its ellipse's bounding box.
+    void expectOutline(const Step& s) {
+        for (std::size_t p = 0; p < before.size() && !failed(); ++p) {
+            if (p % surfaceWidth == 0 && !rowChanged(int(p / surfaceWidth), 0, surfaceWidth - 1)) {
+                p += surfaceWidth - 1;
+                continue;
+            }
+            if (before[p] == ds.surface[p])
+                continue;
+            const std::int64_t x = static_cast<std::int64_t>(p % surfaceWidth);
+            const std::int64_t y = static_cast<std::int64_t>(p / surfaceWidth);
+            if (ds.surface[p] != s.ink || std::abs(x - s.cx) > s.rx ||
+                std::abs(y - s.cy) > squashed(s.rx)) {
+                std::ostringstream out;
+                out << "pixel (" << x << ", " << y << ") became " << int{ds.surface[p]}
+                    << " for a circle of colour " << int{s.ink} << " and radius " << s.rx
+                    << " px at (" << s.cx << ", " << s.cy << ")";
+                fail(s.op, out.str());
+            }
+        }
+    }
+
     void expectState(const Operation& op) {
         if (ds.cursorRow != model.row || ds.cursorColumn != model.column) {
             fail(op, "text cursor at row " + std::to_string(ds.cursorRow) + " column " +
@@ -605,413 +964,115 @@ struct Harness {
             fail(op, "the world window is not the one set");
     }
 
-    // Works out what the operation should do, runs it, and compares.
+    // Works out from its row what the operation should do, runs it, and compares.
     void run(const Operation& op) {
-        Expectation expect;
-        bool checkClip = false;    // a drawing operation: nothing outside the clip may change
-        bool exactSurface = true;  // `expected` holds the whole surface the operation must leave
-        std::int64_t cx = 0, cy = 0, rx = -1;  // a circle's centre and radius, when it maps
-        std::uint8_t ink = 0;
+        const OperationRow& row = operations[op.code];
         before = ds.surface;
         expected = ds.surface;
-        Model next = model;
-
-        switch (op.code) {
-            case Code::enterGraphicsMode:
-                if (model.refuseGraphics) {
-                    expect.error(illegalFunctionCall);
-                    break;
-                }
-                expected.fill(0);
-                next.graphics = true;
-                next.viewportActive = false;
-                next.clip = wholeSurface;
-                next.windowActive = false;
-                next.foreground = 15;
-                next.row = next.column = 1;
-                break;
-            case Code::clearScreen:
-                if (!model.graphics) {
-                    next.row = next.column = 1;
-                } else if (model.viewportActive) {
-                    const Box& c = model.clip;
-                    for (int y = c.y1; y <= c.y2; ++y)
-                        std::fill_n(expected.begin() + y * surfaceWidth + c.x1, c.x2 - c.x1 + 1, 0);
-                } else {
-                    expected.fill(0);
-                    next.row = next.column = 1;
-                }
-                break;
-            case Code::setViewport: {
-                const int x1 = std::min(op.s[0], op.s[2]), x2 = std::max(op.s[0], op.s[2]);
-                const int y1 = std::min(op.s[1], op.s[3]), y2 = std::max(op.s[1], op.s[3]);
-                const int fill = op.s[4], border = op.s[5];
-                if (x1 == x2 || y1 == y2 || !wholeSurface.contains(x1, y1) ||
-                    !wholeSurface.contains(x2, y2) || !isColourOrDefault(fill) ||
-                    !isColourOrDefault(border)) {
-                    expect.error(illegalFunctionCall);
-                    break;
-                }
-                if (fill != -1) {
-                    for (int y = y1; y <= y2; ++y)
-                        std::fill_n(expected.begin() + y * surfaceWidth + x1, x2 - x1 + 1, fill);
-                }
-                if (border != -1) {
-                    const Box frame = {x1 - 1, y1 - 1, x2 + 1, y2 + 1};
-                    for (int y = frame.y1; y <= frame.y2; ++y) {
-                        for (int x = frame.x1; x <= frame.x2; ++x) {
-                            const bool onFrame =
-                                x == frame.x1 || x == frame.x2 || y == frame.y1 || y == frame.y2;
-                            if (onFrame && wholeSurface.contains(x, y))
-                                expected[y * surfaceWidth + x] = static_cast<std::uint8_t>(border);
-                        }
-                    }
-                }
-                next.viewportActive = true;
-                next.clip = {x1, y1, x2, y2};
-                if (next.windowActive)
-                    next.updateScales();
-                break;
-            }
-            case Code::setWorldWindow: {
-                const double a = op.f[0], b = op.f[1], c = op.f[2], d = op.f[3];
-                if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c) ||
-                    !std::isfinite(d) || a == c || b == d) {
-                    expect.error(illegalFunctionCall);
-                    break;
-                }
-                next.windowActive = true;
-                next.wx1 = std::min(a, c);
-                next.wx2 = std::max(a, c);
-                next.wy1 = std::min(b, d);
-                next.wy2 = std::max(b, d);
-                next.updateScales();
-                break;
-            }
-            case Code::setTextColour:
-                if (!isColour(op.i[0])) {
-                    expect.error(illegalFunctionCall);
-                    break;
-                }
-                next.foreground = op.i[0];
-                break;
-            case Code::setTextCursor:
-                if (op.i[0] < 1 || op.i[0] > textRows || op.i[1] < 1 || op.i[1] > textColumns) {
-                    expect.error(illegalFunctionCall);
-                    break;
-                }
-                next.row = op.i[0];
-                next.column = op.i[1];
-                break;
-            case Code::printLine:
-                referencePrintLine(expected, next, op.text);
-                break;
-            case Code::drawCircle: {
-                // Bad arguments in any order: each one is an error stop of its own.
-                const int colour = op.i[0];
-                if (!isColourOrDefault(colour))
-                    expect.error(illegalFunctionCall);
-                const double r = op.f[2];
-                if (std::isnan(r) || r < 0) {
-                    expect.error(illegalFunctionCall);
-                } else {
-                    const double scaled = model.windowActive ? r * model.horizontalScale : r;
-                    if (!std::isfinite(scaled) || std::nearbyint(scaled) > 32767.0)
-                        expect.error(overflow);
-                    else
-                        rx = static_cast<std::int64_t>(std::nearbyint(scaled));
-                }
-                if (expect.ends)
-                    break;
-                ink = static_cast<std::uint8_t>(colour == -1 ? model.foreground : colour);
-                if (!mapPoint(model, op.f[0], op.f[1], cx, cy))
-                    rx = -1;  // no pixel at all: nothing may change
-                checkClip = true;
-                exactSurface = false;
-                break;
-            }
-            case Code::floodFill:
-            case Code::floodFillOneColour: {
-                const int paint = op.i[0];
-                const int border = op.code == Code::floodFill ? op.i[1] : paint;
-                if (!isColourOrDefault(paint) || !isColourOrDefault(border)) {
-                    expect.error(illegalFunctionCall);
-                    break;
-                }
-                expect.errors[expect.errorCount++] = outOfMemory;  // allowed, never expected
-                const auto resolve = [&](int c) { return c == -1 ? model.foreground : c; };
-                std::int64_t sx = 0, sy = 0;
-                if (mapPoint(model, op.f[0], op.f[1], sx, sy) && model.clip.contains(sx, sy)) {
-                    referenceFill(before, expected, model.clip, static_cast<int>(sx),
-                                  static_cast<int>(sy), static_cast<std::uint8_t>(resolve(paint)),
-                                  static_cast<std::uint8_t>(resolve(border)), fillWork);
-                }
-                checkClip = true;
-                break;
-            }
-            case Code::typeKeys:
-                // The host's side: a keystroke finds room or is lost, and nothing else happens.
-                for (const Keystroke& k : op.keys) {
-                    const bool room = next.keys.size() < KeyQueue::capacity;
-                    if (ds.keys.push(k) != room) {
-                        fail(op, room ? "a keystroke was lost with room in the queue"
-                                      : "the queue took more than its capacity");
-                        return;
-                    }
-                    if (room)
-                        next.keys.push_back(k);
-                }
-                break;
-            case Code::pollKey:
-            case Code::waitForAnyKey:
-            case Code::waitForPageKey:
-            case Code::checkBreak:
-                // A pending break ends every wait before it polls; the queue is emptied.
-                if (op.code != Code::pollKey && model.breakPending) {
-                    expect.normalEnd();
-                    expect.breakExit = true;
-                    break;
-                }
-                if (op.code == Code::waitForAnyKey || op.code == Code::waitForPageKey) {
-                    // Keys are taken until one suits; with none left the headless host ends
-                    // the program as a closed window would.
-                    bool suited = false;
-                    while (!next.keys.empty() && !suited) {
-                        const Keystroke k = next.keys.front();
-                        next.keys.erase(next.keys.begin());
-                        suited = op.code == Code::waitForAnyKey || k.extended || k.first != 'c';
-                    }
-                    if (!suited)
-                        expect.normalEnd();
-                }
-                break;
-            case Code::pressBreakChord:
-                next.breakPending = true;
-                break;
-            case Code::endProgram:
-                expect.normalEnd();
-                break;
-            case Code::setHost:
-                next.interactive = (op.i[0] & 1) != 0;
-                next.refuseGraphics = (op.i[0] & 2) != 0;
-                host.interactive = next.interactive;
-                host.refuseGraphics = next.refuseGraphics;
-                break;
-            case Code::programStartUp:
-            case Code::programDisc:
-            case Code::count:
-                break;
-        }
-        if (failed())
+        Step s{op, model, model, before, expected, fillWork, ds, host};
+        row.expect(s);
+        if (!s.broken.empty()) {
+            fail(op, s.broken);
             return;
-
+        }
         std::optional<int> ended;
-        KeyText polled;
         const std::size_t errorsBefore = host.reportedErrors.size();
         try {
-            switch (op.code) {
-                case Code::enterGraphicsMode:
-                    enterGraphicsMode(ds);
-                    break;
-                case Code::clearScreen:
-                    clearScreen(ds);
-                    break;
-                case Code::setViewport:
-                    setViewport(ds, op.s[0], op.s[1], op.s[2], op.s[3], op.s[4], op.s[5]);
-                    break;
-                case Code::setWorldWindow:
-                    setWorldWindow(ds, op.f[0], op.f[1], op.f[2], op.f[3]);
-                    break;
-                case Code::setTextColour:
-                    setTextColour(ds, op.i[0]);
-                    break;
-                case Code::setTextCursor:
-                    setTextCursor(ds, op.i[0], op.i[1]);
-                    break;
-                case Code::printLine:
-                    printLine(ds, op.text);
-                    break;
-                case Code::drawCircle:
-                    drawCircle(ds, op.f[0], op.f[1], op.f[2], op.i[0]);
-                    break;
-                case Code::floodFill:
-                    floodFill(ds, op.f[0], op.f[1], op.i[0], op.i[1]);
-                    break;
-                case Code::floodFillOneColour:
-                    floodFill(ds, op.f[0], op.f[1], op.i[0]);
-                    break;
-                case Code::pollKey:
-                    polled = pollKey(ds);
-                    break;
-                case Code::waitForAnyKey:
-                    waitForAnyKey(ds);
-                    break;
-                case Code::waitForPageKey:
-                    waitForPageKey(ds);
-                    break;
-                case Code::pressBreakChord:
-                    ds.breakRequested.store(true);
-                    break;
-                case Code::checkBreak:
-                    checkBreak(ds);
-                    break;
-                case Code::endProgram:
-                    endProgram(ds);
-                    break;
-                default:
-                    break;
-            }
+            row.perform(s);
         } catch (const ProgramEnd& end) {
             ended = end.status;
         }
-
-        if (!ended && expect.ends && expect.errorCount == 0) {
-            fail(op, "returned where the program should have ended");
-            return;
-        }
-        if (!ended && expect.ends && expect.status == 1) {
-            fail(op, "returned where it should have stopped with \"" +
-                         std::string(expect.errors[0]) + "\"");
-            return;
-        }
         if (ended) {
-            checkEnd(op, expect, *ended, errorsBefore);
+            checkEnd(s, *ended, errorsBefore);
             if (!failed())
                 start();
-            return;
+        } else {
+            checkReturn(s);
         }
-
-        if (op.code == Code::pollKey) {
-            KeyText want;
-            if (!next.keys.empty()) {
-                const Keystroke k = next.keys.front();
-                next.keys.erase(next.keys.begin());
-                want.length = k.extended ? 2 : 1;
-                want.bytes[0] = static_cast<char>(k.extended ? 0 : k.first);
-                want.bytes[1] = static_cast<char>(k.extended ? k.second : 0);
-            }
-            if (!(polled == want.view()))
-                fail(op, "pollKey gave a keystroke out of order");
-        }
-
-        model = next;
-        if (checkClip)
-            expectInsideClip(op);
-        if (exactSurface) {
-            expectSurface(op, expected, "the surface is not as the operation leaves it");
-        } else if (rx >= 0) {
-            // An outline: only the circle's colour, only within its ellipse's bounding box.
-            for (std::size_t p = 0; p < before.size() && !failed(); ++p) {
-                if (p % surfaceWidth == 0 &&
-                    !rowChanged(int(p / surfaceWidth), 0, surfaceWidth - 1)) {
-                    p += surfaceWidth - 1;
-                    continue;
-                }
-                if (before[p] == ds.surface[p])
-                    continue;
-                const std::int64_t x = static_cast<std::int64_t>(p % surfaceWidth);
-                const std::int64_t y = static_cast<std::int64_t>(p / surfaceWidth);
-                if (ds.surface[p] != ink || std::abs(x - cx) > rx ||
-                    std::abs(y - cy) > squashed(rx)) {
-                    std::ostringstream out;
-                    out << "pixel (" << x << ", " << y << ") became " << int{ds.surface[p]}
-                        << " for a circle of colour " << int{ink} << " and radius " << rx
-                        << " px at (" << cx << ", " << cy << ")";
-                    fail(op, out.str());
-                }
-            }
-        } else if (op.code == Code::drawCircle) {
-            expectSurface(op, before, "a circle with no pixel centre changed the surface");
-        }
-        expectState(op);
     }
 
-    void checkEnd(const Operation& op, const Expectation& expect, int status,
-                  std::size_t errorsBefore) {
+    void checkReturn(Step& s) {
+        const Expectation& expect = s.expect;
+        if (expect.ends && expect.errorCount == 0) {
+            fail(s.op, "returned where the program should have ended");
+            return;
+        }
+        if (expect.ends && expect.status == 1) {
+            fail(s.op, "returned where it should have stopped with \"" +
+                           std::string(expect.errors[0]) + "\"");
+            return;
+        }
+        if (s.wantPolled && !(s.polled == s.wantPolled->view()))
+            fail(s.op, "pollKey gave a keystroke out of order");
+        model = s.next;
+        if (s.checkClip)
+            expectInsideClip(s.op);
+        if (s.outline)
+            expectOutline(s);
+        else
+            expectSurface(s.op, expected, s.surfacePromise);
+        expectState(s.op);
+    }
+
+    // The error stop reported once, with a message it may give.
+    void checkErrorStop(const Step& s, std::size_t errorsBefore) {
+        const std::size_t reported = host.reportedErrors.size() - errorsBefore;
+        if (reported != 1) {
+            fail(s.op, "an error stop reported " + std::to_string(reported) + " messages");
+            return;
+        }
+        const std::string& said = host.reportedErrors.back();
+        bool documented = false;
+        for (int k = 0; k < s.expect.errorCount; ++k) {
+            const std::string prefix = std::string(s.expect.errors[k]) + " in ";
+            documented = documented || said.compare(0, prefix.size(), prefix) == 0;
+        }
+        if (!documented)
+            fail(s.op, "stopped with \"" + said + "\"");
+    }
+
+    void checkEnd(const Step& s, int status, std::size_t errorsBefore) {
+        const Expectation& expect = s.expect;
         if (!expect.ends && expect.errorCount == 0) {
-            fail(op, "ended the program with status " + std::to_string(status) +
-                         " where it should have returned");
+            fail(s.op, "ended the program with status " + std::to_string(status) +
+                           " where it should have returned");
             return;
         }
         if (!expect.ends) {
             // Only an allowed failure of working memory may end it.
             if (status != 1)
-                fail(op, "ended the program with status " + std::to_string(status));
+                fail(s.op, "ended the program with status " + std::to_string(status));
         } else if (status != expect.status) {
-            fail(op, "ended with status " + std::to_string(status) + ", want " +
-                         std::to_string(expect.status));
+            fail(s.op, "ended with status " + std::to_string(status) + ", want " +
+                           std::to_string(expect.status));
             return;
         }
         if (!host.restored)
-            fail(op, "ended without giving the display back");
+            fail(s.op, "ended without giving the display back");
         if (ds.mode != DisplayMode::ended)
-            fail(op, "ended but the layer does not know it");
+            fail(s.op, "ended but the layer does not know it");
         if (status == 1) {
-            if (host.reportedErrors.size() != errorsBefore + 1) {
-                fail(op, "an error stop reported " +
-                             std::to_string(host.reportedErrors.size() - errorsBefore) +
-                             " messages");
-                return;
-            }
-            const std::string& said = host.reportedErrors.back();
-            bool documented = false;
-            for (int k = 0; k < expect.errorCount; ++k) {
-                const std::string prefix = std::string(expect.errors[k]) + " in ";
-                documented = documented || said.compare(0, prefix.size(), prefix) == 0;
-            }
-            if (!documented)
-                fail(op, "stopped with \"" + said + "\"");
+            checkErrorStop(s, errorsBefore);
         } else if (host.reportedErrors.size() != errorsBefore) {
-            fail(op, "a normal end reported an error");
+            fail(s.op, "a normal end reported an error");
         }
-        if (op.code == Code::endProgram)
-            expectSurface(op, before, "endProgram changed the picture");
+        if (s.endKeepsPicture)
+            expectSurface(s.op, before, "endProgram changed the picture");
         if (expect.breakExit && !ds.keys.empty())
-            fail(op, "the break exit left keystrokes in the queue");
+            fail(s.op, "the break exit left keystrokes in the queue");
     }
 
     void perform(const Operation& op) {
-        switch (op.code) {
-            case Code::programStartUp: {
-                const float one = 1.0f;
-                Operation o;
-                o.code = Code::clearScreen;
-                perform(o);
-                o.code = Code::enterGraphicsMode;
-                perform(o);
-                o.code = Code::floodFillOneColour;
-                o.f[0] = o.f[1] = 1;
-                o.i[0] = 9;
-                perform(o);
-                o = Operation{};
-                o.code = Code::setViewport;
-                const std::int16_t v[6] = {180, 17, 595, 330, 0, 14};
-                std::copy(std::begin(v), std::end(v), o.s);
-                perform(o);
-                o = Operation{};
-                o.code = Code::setWorldWindow;
-                o.f[0] = o.f[1] = -one;
-                o.f[2] = o.f[3] = one;
-                perform(o);
-                return;
-            }
-            case Code::programDisc: {
-                Operation o;
-                o.code = Code::drawCircle;
-                o.f[0] = op.f[0];
-                o.f[1] = op.f[1];
-                o.f[2] = 0.012f;
-                o.i[0] = op.i[0];
-                perform(o);
-                o.code = Code::floodFill;
-                o.i[1] = op.i[0];
-                perform(o);
-                return;
-            }
-            default:
-                run(op);
-                ++index;
+        const OperationRow& row = operations[op.code];
+        if (!row.pattern) {
+            run(op);
+            ++index;
+            return;
         }
+        Pattern p;
+        row.pattern(op, p);
+        for (std::size_t k = 0; k < p.count; ++k)
+            perform(p.steps[k]);
     }
 };
 
@@ -1024,8 +1085,11 @@ std::string checkDisplayOperations(const std::uint8_t* data, std::size_t size) {
     const auto harness = std::make_unique<Harness>();
     harness->start();
     Reader in(data, size);
-    for (std::size_t n = 0; n < maxOperations && !in.done() && !harness->failed(); ++n)
+    for (std::size_t n = 0; n < maxOperations && !in.done(); ++n) {
+        if (harness->failed())
+            break;
         harness->perform(readOperation(in));
+    }
     return harness->fault;
 }
 

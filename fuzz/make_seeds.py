@@ -2,7 +2,9 @@
 """Writes the fuzzer's seed corpus: byte strings in the encoding that display_operations.cpp
 reads, each a short program that takes the layer somewhere worth mutating from, and the inputs
 the fuzzer once found, kept as regressions. Run it from anywhere; it rewrites
-fuzz/corpus/seed-* and fuzz/regressions/found-*.
+fuzz/corpus/seed-* and fuzz/regressions/found-*. With --check it writes nothing and fails, naming
+each file, when the committed inputs are not what it would write: a row added, moved or renamed
+in the harness's table changes what the bytes mean.
 
 The encoding: one byte picks the operation; its arguments follow. A float is 0xC0 and its four
 bytes (little-endian), or an index into the table of edge values; an integer v from -1 to 222 is
@@ -10,15 +12,45 @@ the byte v + 0x21; a 16-bit coordinate v from -40 to 679 is 0x20 and (v + 40) as
 """
 
 import pathlib
+import re
 import struct
+import sys
 
-OPS = [
-    "enterGraphicsMode", "clearScreen", "setViewport", "setWorldWindow", "setTextColour",
-    "setTextCursor", "printLine", "drawCircle", "floodFill", "floodFillOneColour", "typeKeys",
-    "pollKey", "waitForAnyKey", "waitForPageKey", "pressBreakChord", "checkBreak", "endProgram",
-    "setHost", "programStartUp", "programDisc",
-]
-CODE = {name: i for i, name in enumerate(OPS)}
+here = pathlib.Path(__file__).resolve().parent
+
+
+def operation_table():
+    """Each operation's name and the kinds of argument it reads, in the order of the harness's
+    table, whose position is the operation's code."""
+    source = (here / "display_operations.cpp").read_text()
+    start = source.index("constexpr OperationRow operations[] = {")
+    table = source[start:source.index("\n};", start)]
+    rows = re.split(r'\n    \{\.name = "', table)[1:]
+    shapes = {}
+    for row in rows:
+        name = row[:row.index('"')]
+        assert name not in shapes, f"{name} twice in the table"
+        counts = dict(re.findall(r"\.(shorts|floats|ints) = (\d)", row))
+        last = re.findall(r"\.last = Arguments::(\w+)", row)
+        shapes[name] = (["short"] * int(counts.get("shorts", 0))
+                        + ["float"] * int(counts.get("floats", 0))
+                        + ["int"] * int(counts.get("ints", 0)) + last)
+    assert shapes, "no table of operations"
+    return shapes
+
+
+SHAPES = operation_table()
+CODE = {name: code for code, name in enumerate(SHAPES)}
+
+
+class Arg(bytes):
+    """An argument's bytes and the kind of argument they spell."""
+
+    def __new__(cls, kind, data):
+        arg = super().__new__(cls, data)
+        arg.kind = kind
+        return arg
+
 
 # Indices into edgeFloats and edgeInts for the values a literal cannot spell.
 NAN, INF, NEG_INF, FLT_MAX = 21, 19, 20, 17
@@ -26,36 +58,38 @@ INT_MIN, INT_MAX = 10, 11
 
 
 def f(v):
-    return bytes([0xC0]) + struct.pack("<f", v)
+    return Arg("float", bytes([0xC0]) + struct.pack("<f", v))
 
 
 def f_edge(index):
-    return bytes([index])
+    return Arg("float", bytes([index]))
 
 
 def i(v):
     assert -1 <= v <= 222
-    return bytes([v + 0x21])
+    return Arg("int", bytes([v + 0x21]))
 
 
 def i_edge(index):
-    return bytes([index])
+    return Arg("int", bytes([index]))
 
 
 def s(v):
     assert -40 <= v <= 679
-    return bytes([0x20]) + struct.pack("<H", v + 40)
+    return Arg("short", bytes([0x20]) + struct.pack("<H", v + 40))
 
 
 def op(name, *args):
+    kinds = [a.kind for a in args]
+    assert kinds == SHAPES[name], f"{name} reads {SHAPES[name]}, given {kinds}"
     return bytes([CODE[name]]) + b"".join(args)
 
 
 def text(t):
     t = t.encode("latin-1") if isinstance(t, str) else t
     if len(t) < 0xFF:
-        return bytes([len(t)]) + t
-    return bytes([0xFF]) + struct.pack("<H", len(t) - 0xFF) + t
+        return Arg("text", bytes([len(t)]) + t)
+    return Arg("text", bytes([0xFF]) + struct.pack("<H", len(t) - 0xFF) + t)
 
 
 def keys(*ks):
@@ -69,7 +103,11 @@ def keys(*ks):
             out += bytes([0x10])
         else:
             out += bytes([0x18, ord(k)])
-    return bytes(out)
+    return Arg("keys", bytes(out))
+
+
+def host_flags(interactive, refuse_graphics):
+    return Arg("hostFlags", bytes([int(interactive) | 2 * int(refuse_graphics)]))
 
 
 def at(row, column, colour, line):
@@ -122,7 +160,7 @@ seeds["error-stops"] = (
     + op("enterGraphicsMode") + op("drawCircle", f(9.0), f(9.0), f(32766.5), i(1))
     + op("drawCircle", f(9.0), f(9.0), f(32767.5), i(1))
     + op("enterGraphicsMode") + op("drawCircle", f(9.0), f(9.0), f(32768.0), i(1))
-    + op("setHost", bytes([3])) + op("clearScreen") + op("enterGraphicsMode")
+    + op("setHost", host_flags(True, True)) + op("clearScreen") + op("enterGraphicsMode")
 )
 
 # A radius just inside the limit, drawn with and without a window.
@@ -153,9 +191,15 @@ seeds["key-flood"] = (
     + op("typeKeys", keys("c", "c", "c")) + op("waitForPageKey")
     + op("typeKeys", keys("n", "c")) + op("waitForAnyKey") + op("waitForPageKey")
     + op("typeKeys", keys("a", "b")) + op("pressBreakChord") + op("pollKey") + op("checkBreak")
-    + op("setHost", bytes([1])) + op("programStartUp") + op("typeKeys", keys("q"))
+    + op("setHost", host_flags(True, False)) + op("programStartUp") + op("typeKeys", keys("q"))
     + op("pressBreakChord") + op("waitForAnyKey")
     + op("programStartUp") + op("endProgram")
+)
+
+# The key the page wait passes over is one any-key wait takes; the next key is still queued.
+seeds["any-key-takes-c"] = (
+    op("programStartUp") + op("typeKeys", keys("c", "n")) + op("waitForAnyKey") + op("pollKey")
+    + op("typeKeys", keys("c", ("x", 73), "c")) + op("waitForPageKey") + op("pollKey")
 )
 
 # Text that wraps past column 80 and scrolls past row 25, with every byte value.
@@ -188,11 +232,33 @@ regressions = {
     ),
 }
 
-here = pathlib.Path(__file__).resolve().parent
-for folder, prefix, inputs in ((here / "corpus", "seed-", seeds),
-                               (here / "regressions", "found-", regressions)):
-    folder.mkdir(exist_ok=True)
-    for old in folder.glob(prefix + "*"):
-        old.unlink()
-    for name, data in inputs.items():
-        (folder / f"{prefix}{name}").write_bytes(data)
+
+def write(folders):
+    for folder, prefix, inputs in folders:
+        folder.mkdir(exist_ok=True)
+        for old in folder.glob(prefix + "*"):
+            old.unlink()
+        for name, data in inputs.items():
+            (folder / f"{prefix}{name}").write_bytes(data)
+
+
+def check(folders):
+    stale = []
+    for folder, prefix, inputs in folders:
+        wanted = {f"{prefix}{name}": data for name, data in inputs.items()}
+        kept = {p.name: p.read_bytes() for p in folder.glob(prefix + "*")}
+        for name in sorted(wanted.keys() | kept.keys()):
+            if wanted.get(name) != kept.get(name):
+                stale.append(folder / name)
+    for path in stale:
+        print(f"{path}: not what make_seeds.py writes; run it and commit the inputs",
+              file=sys.stderr)
+    return not stale
+
+
+folders = ((here / "corpus", "seed-", seeds), (here / "regressions", "found-", regressions))
+if sys.argv[1:] == ["--check"]:
+    sys.exit(0 if check(folders) else 1)
+elif sys.argv[1:]:
+    sys.exit("usage: make_seeds.py [--check]")
+write(folders)

@@ -1,4 +1,4 @@
-#include "run_loop.h"
+#include "presentation/run_loop.h"
 
 namespace threebody {
 

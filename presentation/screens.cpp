@@ -1,4 +1,4 @@
-#include "screens.h"
+#include "presentation/screens.h"
 
 #include <span>
 
@@ -33,10 +33,10 @@ void showTitleScreen(DisplayServices& ds) {
     clearScreen(ds);
 }
 
-void showIntroductionPage(DisplayServices& ds) {
+void showIntroductionPage(DisplayServices& ds, std::span<const ScreenLine> lines) {
     checkBreak(ds);
     clearScreen(ds);
-    printLines(ds, introductionPage);
+    printLines(ds, lines);
     checkBreak(ds);
     waitForAnyKey(ds);
 }

@@ -1,10 +1,15 @@
-#include "sequence_setup.h"
+#include "presentation/sequence_setup.h"
 
 namespace threebody {
 
 void setUpSequence(DisplayServices& ds, ProgramState& ps, double sequenceNumber) {
+    setUpSequence(ds, ps, builtInCatalogue(), sequenceNumber);
+}
+
+void setUpSequence(DisplayServices& ds, ProgramState& ps, const Catalogue& catalogue,
+                   double sequenceNumber) {
     checkBreak(ds);
-    const SequenceRecord* record = findSequence(sequenceNumber);
+    const SequenceRecord* record = findSequence(catalogue, sequenceNumber);
     if (record != nullptr)
         setUpSequence(ds, ps, *record);
 }
@@ -18,11 +23,11 @@ void setUpSequence(DisplayServices& ds, ProgramState& ps, const SequenceRecord& 
 
     checkBreak(ds);
     setTextColour(ds, narrationColour);
-    for (int i = 0; i < record.narrationLines; ++i) {
+    for (const NarrationLine& line : record.narration) {
         checkBreak(ds);
-        setTextCursor(ds, record.narration[i].row, narrationColumn);
+        setTextCursor(ds, line.row, narrationColumn);
         checkBreak(ds);
-        printLine(ds, record.narration[i].text);
+        printLine(ds, line.text);
     }
 
     // A lowercase "c" left over from a held key never ends the page.

@@ -2,7 +2,7 @@
 // Terminus Font, Copyright (c) 2010 Dimitar Toshkov Zhekov, under the SIL Open Font
 // License 1.1 (see OFL.txt beside this file).
 
-#include "font.h"
+#include "display/font.h"
 
 namespace threebody {
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -76,17 +78,22 @@ TEST(PollKey, TheBreakChordIsNeverAKey) {
 TEST(KeyQueue, OneProducerAndOneConsumerKeepEveryKeyInOrder) {
     KeyQueue q;
     constexpr int count = 200000;
+    // Both loops give up at a deadline, so a queue that loses or wedges keys fails the test
+    // instead of hanging it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto late = [&] { return std::chrono::steady_clock::now() > deadline; };
+    std::atomic<bool> stop{false};
     std::thread producer([&] {
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < count && !stop; ++i) {
             const Keystroke k{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8),
                               false};
-            while (!q.push(k))
+            while (!q.push(k) && !stop)
                 std::this_thread::yield();
         }
     });
     int received = 0;
     bool inOrder = true;
-    while (received < count) {
+    while (received < count && !late()) {
         Keystroke k;
         if (!q.pop(k)) {
             std::this_thread::yield();
@@ -96,7 +103,9 @@ TEST(KeyQueue, OneProducerAndOneConsumerKeepEveryKeyInOrder) {
                   k.second == static_cast<std::uint8_t>(received >> 8);
         ++received;
     }
+    stop = true;
     producer.join();
+    EXPECT_EQ(received, count) << "keys were lost or the queue wedged";
     EXPECT_TRUE(inOrder);
     EXPECT_TRUE(q.empty());
 }

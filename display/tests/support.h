@@ -10,16 +10,15 @@
 #include <string>
 #include <string_view>
 
-#include "display.h"
-#include "font.h"
-#include "headless_host.h"
+#include "display/display.h"
+#include "display/font.h"
+#include "headless/headless_host.h"
 
 namespace threebody::testing_support {
 
 struct Layer {
     HeadlessHost host;
-    DisplayServices ds;
-    Layer() { initDisplay(ds, makeHeadlessHost(host)); }
+    DisplayServices ds{host};
 
     // Schedules keystrokes (and the break chord) at poll counts.
     void keyAt(std::uint64_t poll, Keystroke k) { host.script.push_back({poll, k, false}); }

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
-#include "catalogue.h"
-#include "demonstration.h"
-#include "screens.h"
+#include "driver/demonstration.h"
+#include "presentation/catalogue.h"
+#include "presentation/screens.h"
 #include "support/recording_host.h"
 #include "support/surface_model.h"
 
@@ -17,15 +20,15 @@ namespace {
 // The whole program on a recording headless host.
 struct Walk {
     RecordingHost host;
-    std::unique_ptr<DisplayServices> ds = std::make_unique<DisplayServices>();
+    std::unique_ptr<DisplayServices> ds = std::make_unique<DisplayServices>(host.headless);
     int status = -1;
 
-    Walk() { initDisplay(*ds, makeRecordingHost(host)); }
     void keyAt(std::uint64_t poll, char c) {
         host.headless.script.push_back({poll, ordinaryKey(static_cast<std::uint8_t>(c)), false});
     }
     void breakAt(std::uint64_t poll) { host.headless.script.push_back({poll, {}, true}); }
-    void run() { status = runDemonstration(*ds); }
+    DemonstrationOptions options;
+    void run() { status = runDemonstration(*ds, options); }
 };
 
 template <std::size_t N>
@@ -92,7 +95,7 @@ TEST(Demonstration, WalkThroughWithTheSpaceBarShowsEveryScreenInOrder) {
     drawLines(withPanel, instructionPanel);
     for (const SequenceRecord& r : sequenceCatalogue()) {
         Surface page = withPanel;
-        for (int i = 0; i < r.narrationLines; ++i)
+        for (std::size_t i = 0; i < r.narration.size(); ++i)
             drawText(page, r.narration[i].row, 30, r.narration[i].text, 7);
         EXPECT_EQ(differences(w.host.atWaits[1 + r.number].surface, page), "")
             << "page " << r.number;
@@ -228,4 +231,113 @@ TEST(Demonstration, CtrlBreakAnywhereBringsTheClosingPromptOnlyOnAConsole) {
         EXPECT_TRUE(breakShown);
         EXPECT_EQ(promptShown, c.console);
     }
+}
+
+namespace {
+
+// A walk with the space bar that also keeps the final picture of every run (the last poll
+// before the next page's wait) and the world window at every wait.
+struct FullWalk : Walk {
+    std::vector<std::uint64_t> runEndPolls;  // where to keep the picture
+    std::vector<Surface> runEnds;
+    std::vector<WorldWindow> windows;
+
+    explicit FullWalk(std::vector<std::uint64_t> polls) : runEndPolls(std::move(polls)) {
+        host.headless.keyWhenWaiting = ordinaryKey(' ');
+        host.headless.onPoll = [this](DisplayServices& d) {
+            if (runEnds.size() < runEndPolls.size() &&
+                host.headless.pollCount == runEndPolls[runEnds.size()])
+                runEnds.push_back(d.surface);
+        };
+        host.headless.onWait = [this, record = host.headless.onWait](DisplayServices& d) {
+            record(d);
+            windows.push_back(d.window);
+        };
+    }
+};
+
+}  // namespace
+
+TEST(Demonstration, StartingAtSequenceNShowsEveryLaterScreenAsTheWholeWalkDoes) {
+    // Waits of the whole walk: 0 title, 1 introduction, 1 + k page k, 10 credits. Run k ends
+    // at the poll before wait 2 + k.
+    const std::vector<std::uint64_t> polls = firstWaitPolls();
+    std::vector<std::uint64_t> plainRunEnds;
+    for (int k = 1; k <= 8; ++k)
+        plainRunEnds.push_back(polls[2 + k] - 1);
+    FullWalk plain(plainRunEnds);
+    plain.run();
+    ASSERT_EQ(plain.status, 0);
+    ASSERT_EQ(plain.host.atWaits.size(), 11u);
+    ASSERT_EQ(plain.runEnds.size(), 8u);
+
+    for (int n = 1; n <= 8; ++n) {
+        SCOPED_TRACE("start at " + std::to_string(n));
+        // The same polls, less the ones before page n; page n blocks at the first poll.
+        const std::uint64_t shift = polls[1 + n] - 1;
+        std::vector<std::uint64_t> runEnds;
+        for (int k = n; k <= 8; ++k)
+            runEnds.push_back(plainRunEnds[k - 1] - shift);
+        FullWalk w(runEnds);
+        w.options.firstSequence = n;
+        w.run();
+        EXPECT_EQ(w.status, 0);
+        EXPECT_FALSE(w.host.headless.starved);
+        EXPECT_TRUE(w.host.headless.restored);
+
+        // Pages n to 8, then the credits: no title and no introduction.
+        const std::size_t waits = static_cast<std::size_t>(10 - n);
+        ASSERT_EQ(w.host.atWaits.size(), waits);
+        for (std::size_t i = 0; i < waits; ++i) {
+            const std::size_t same = static_cast<std::size_t>(1 + n) + i;
+            EXPECT_EQ(w.host.atWaits[i].poll, polls[same] - shift) << "wait " << i;
+            EXPECT_EQ(differences(w.host.atWaits[i].surface, plain.host.atWaits[same].surface), "")
+                << (same == 10 ? std::string("credits") : "page " + std::to_string(same - 1));
+        }
+        EXPECT_EQ(w.host.headless.pollCount, polls.back() - shift + 1);
+
+        // The masses and the world window carried over, so every run draws the same picture.
+        ASSERT_EQ(w.runEnds.size(), runEnds.size());
+        for (int k = n; k <= 8; ++k) {
+            EXPECT_EQ(differences(w.runEnds[k - n], plain.runEnds[k - 1]), "") << "run " << k;
+        }
+        // At page n the window is what sequences 1 to n - 1 left: -1..1 until sequence 4 has
+        // set -1.5..1.5.
+        const double half = n >= 5 ? 1.5 : 1.0;
+        ASSERT_FALSE(w.windows.empty());
+        EXPECT_TRUE(w.windows[0].active);
+        EXPECT_EQ(w.windows[0].x1, -half);
+        EXPECT_EQ(w.windows[0].y1, -half);
+        EXPECT_EQ(w.windows[0].x2, half);
+        EXPECT_EQ(w.windows[0].y2, half);
+        // And from sequence 4 on, whichever page it started at, the window is -1.5..1.5.
+        for (int k = std::max(n, 5); k <= 8; ++k)
+            EXPECT_EQ(w.windows[k - n].x2, 1.5) << "page " << k;
+    }
+}
+
+TEST(Demonstration, AFirstSequenceOutsideOneToEightIsTheWholeDemonstration) {
+    for (const int n : {0, 9, -1, 100}) {
+        SCOPED_TRACE(n);
+        Walk w;
+        w.host.headless.keyWhenWaiting = ordinaryKey(' ');
+        w.options.firstSequence = n;
+        w.run();
+        EXPECT_EQ(w.status, 0);
+        EXPECT_EQ(w.host.headless.waitPolls, firstWaitPolls());
+    }
+}
+
+TEST(Demonstration, FirstSequenceTextIsPlainDigitsOneToEight) {
+    struct Case {
+        const char* text;
+        std::optional<int> want;
+    };
+    const Case cases[] = {
+        {"1", 1},   {"4", 4},   {"8", 8},    {"07", 7},   {"0", {}},
+        {"9", {}},  {"", {}},   {"+3", {}},  {"-3", {}},  {" 3", {}},
+        {"3 ", {}}, {"3a", {}}, {"0x3", {}}, {"3.0", {}}, {"99999999999999999999", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parseFirstSequence(c.text), c.want) << "'" << c.text << "'";
 }

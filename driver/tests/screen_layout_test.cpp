@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "headless_host.h"
-#include "screen_layout.h"
+#include "driver/screen_layout.h"
+#include "headless/headless_host.h"
 #include "support/surface_model.h"
 
 using namespace threebody;
@@ -9,8 +9,7 @@ using namespace threebody::testing_support;
 
 TEST(ScreenLayout, SetUpPaintsTheBackgroundAndTheFramedViewport) {
     HeadlessHost host;
-    DisplayServices ds;
-    initDisplay(ds, makeHeadlessHost(host));
+    DisplayServices ds{host};
     ProgramState ps{};
     setUpScreen(ds, ps);
 

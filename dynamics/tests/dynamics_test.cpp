@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "dynamics.h"
+#include "dynamics/dynamics.h"
 
 using namespace threebody;
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "catalogue.h"
+#include "presentation/catalogue.h"
 
 using namespace threebody;
 
@@ -63,9 +63,9 @@ TEST(Catalogue, RecordsAreFoundByExactEquality) {
 
 TEST(Catalogue, NarrationFitsTheMessageArea) {
     for (const SequenceRecord& r : sequenceCatalogue()) {
-        ASSERT_GE(r.narrationLines, 2);
-        ASSERT_LE(r.narrationLines, 5);
-        for (int i = 0; i < r.narrationLines; ++i) {
+        ASSERT_GE(r.narration.size(), 2u);
+        ASSERT_LE(r.narration.size(), 5u);
+        for (std::size_t i = 0; i < r.narration.size(); ++i) {
             EXPECT_GE(r.narration[i].row, 4);
             EXPECT_LE(r.narration[i].row, 17);
             EXPECT_LE(r.narration[i].text.size(), 36u) << r.narration[i].text;
@@ -74,7 +74,7 @@ TEST(Catalogue, NarrationFitsTheMessageArea) {
     // Five lines end in a space that belongs to the text.
     int trailing = 0;
     for (const SequenceRecord& r : sequenceCatalogue()) {
-        for (int i = 0; i < r.narrationLines; ++i)
+        for (std::size_t i = 0; i < r.narration.size(); ++i)
             trailing += r.narration[i].text.back() == ' ';
     }
     EXPECT_EQ(trailing, 5);

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <new>
 
-#include "catalogue.h"
-#include "headless_host.h"
-#include "run_loop.h"
+#include "headless/headless_host.h"
+#include "presentation/catalogue.h"
+#include "presentation/run_loop.h"
 
 #include "support/counting_allocator.h"
 
@@ -22,8 +22,7 @@ TEST(RunLoopAllocation, ARunWithWipesAllocatesNothing) {
     for (std::uint64_t poll = 10; poll < 3000; poll += 7)
         host.script.push_back({poll, ordinaryKey(poll % 2 ? 'c' : 'x'), false});
     host.script.push_back({3000, ordinaryKey('n'), false});
-    auto ds = std::make_unique<DisplayServices>();
-    initDisplay(*ds, makeHeadlessHost(host));
+    auto ds = std::make_unique<DisplayServices>(host);
     clearScreen(*ds);
     enterGraphicsMode(*ds);
     floodFill(*ds, 1, 1, 9, 9);

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "headless_host.h"
-#include "run_loop.h"
+#include "headless/headless_host.h"
+#include "presentation/run_loop.h"
 #include "support/surface_model.h"
 
 using namespace threebody;
@@ -14,11 +14,10 @@ namespace {
 // A screen made as at start-up, a fresh state, and keys scripted by poll count.
 struct RunLoop : ::testing::Test {
     HeadlessHost host;
-    DisplayServices ds;
+    DisplayServices ds{host};
     ProgramState ps{};
 
     RunLoop() {
-        initDisplay(ds, makeHeadlessHost(host));
         clearScreen(ds);
         enterGraphicsMode(ds);
         floodFill(ds, 1, 1, 9, 9);

@@ -2,8 +2,9 @@
 
 #include <functional>
 
-#include "screens.h"
+#include "presentation/screens.h"
 #include "support/recording_host.h"
+#include "support/screen_texts.h"
 #include "support/surface_model.h"
 
 using namespace threebody;
@@ -13,10 +14,9 @@ namespace {
 
 struct Screens : ::testing::Test {
     RecordingHost host;
-    DisplayServices ds;
+    DisplayServices ds{host.headless};
 
     Screens() {
-        initDisplay(ds, makeRecordingHost(host));
         clearScreen(ds);
         enterGraphicsMode(ds);
         floodFill(ds, 1, 1, 9, 9);
@@ -28,12 +28,6 @@ struct Screens : ::testing::Test {
         host.headless.script.push_back({poll, ordinaryKey(static_cast<std::uint8_t>(c)), false});
     }
 };
-
-template <std::size_t N>
-void drawLines(Surface& s, const std::array<ScreenLine, N>& lines) {
-    for (const ScreenLine& l : lines)
-        drawText(s, l.row, l.column, l.text, l.colour);
-}
 
 }  // namespace
 
@@ -69,9 +63,10 @@ TEST_F(Screens, EachScreenAsItWaits) {
         std::function<void(Surface&)> draw;
     };
     const Case cases[] = {
-        {"title", showTitleScreen, [](Surface& s) { drawLines(s, titleScreen); }},
-        {"introduction", showIntroductionPage, [](Surface& s) { drawLines(s, introductionPage); }},
-        {"credits", showCreditsScreen, [](Surface& s) { drawLines(s, creditsScreen); }},
+        {"title", showTitleScreen, [](Surface& s) { drawScreenTexts(s, "title"); }},
+        {"introduction", [](DisplayServices& ds) { showIntroductionPage(ds); },
+         [](Surface& s) { drawScreenTexts(s, "intro"); }},
+        {"credits", showCreditsScreen, [](Surface& s) { drawScreenTexts(s, "credits"); }},
     };
     host.headless.keyWhenWaiting = ordinaryKey(' ');
     for (const Case& c : cases) {
@@ -93,7 +88,7 @@ TEST_F(Screens, ThePanelStandsInTheMarginAndOutlivesTheCreditsClear) {
     showInstructionPanel(ds);
     EXPECT_EQ(host.headless.pollCount, 0u) << "the panel does not wait";
     Surface expected = layoutSurface();
-    drawLines(expected, instructionPanel);
+    drawScreenTexts(expected, "panel");
     EXPECT_EQ(differences(ds.surface, expected), "");
 
     // On the credits lowercase "c" is ignored; "n" ends them.
@@ -102,6 +97,6 @@ TEST_F(Screens, ThePanelStandsInTheMarginAndOutlivesTheCreditsClear) {
     keyAt(3, 'n');
     showCreditsScreen(ds);
     EXPECT_EQ(host.headless.pollCount, 3u);
-    drawLines(expected, creditsScreen);
+    drawScreenTexts(expected, "credits");
     EXPECT_EQ(differences(ds.surface, expected), "");
 }

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "catalogue.h"
-#include "sequence_setup.h"
+#include "presentation/catalogue.h"
+#include "presentation/sequence_setup.h"
 #include "support/recording_host.h"
+#include "support/screen_texts.h"
 #include "support/surface_model.h"
 
 using namespace threebody;
@@ -12,11 +13,10 @@ namespace {
 
 struct SetUp : ::testing::Test {
     RecordingHost host;
-    DisplayServices ds;
+    DisplayServices ds{host.headless};
     ProgramState ps{};
 
     SetUp() {
-        initDisplay(ds, makeRecordingHost(host));
         clearScreen(ds);
         enterGraphicsMode(ds);
         floodFill(ds, 1, 1, 9, 9);
@@ -54,8 +54,7 @@ TEST_F(SetUp, EachPageShowsItsNarrationAloneInTheViewportWhileItWaits) {
         setUpSequence(ds, ps, static_cast<double>(record.number));
 
         Surface expected = outside;
-        for (int i = 0; i < record.narrationLines; ++i)
-            drawText(expected, record.narration[i].row, 30, record.narration[i].text, 7);
+        drawScreenTexts(expected, "page" + std::to_string(record.number));
         ASSERT_EQ(host.atWaits.size(), 1u);
         EXPECT_EQ(differences(host.atWaits[0].surface, expected), "");
         EXPECT_EQ(differences(ds.surface, expected), "") << "nothing drawn after the wait";

@@ -16,33 +16,18 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
+#include "app/command_line.h"
+#include "support/files.h"
 #include "support/process.h"
+#include "support/scratch.h"
 
 namespace fs = std::filesystem;
+using threebody::testing_support::linesOf;
 using threebody::testing_support::ProcessResult;
 using threebody::testing_support::runCommand;
+using threebody::testing_support::shellQuoted;
 
 namespace {
-
-std::string quoted(const std::string& s) {
-    std::string out = "'";
-    for (const char c : s) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    return out + "'";
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
-}
 
 std::set<std::string> filesUnder(const fs::path& dir) {
     std::set<std::string> out;
@@ -53,9 +38,8 @@ std::set<std::string> filesUnder(const fs::path& dir) {
 
 // A fresh folder for one case, with what the cases need: a folder in the way of a file name,
 // a file in the way of a folder name, and a folder nobody but its owner may write to.
-fs::path freshFolder(const std::string& name) {
-    const fs::path dir = fs::path(testing::TempDir()) / "threebody-bad-input" / name;
-    fs::remove_all(dir);
+fs::path freshFolder(const fs::path& root, const std::string& name) {
+    const fs::path dir = root / name;
     fs::create_directories(dir / "taken");
     fs::create_directories(dir / "locked");
     std::ofstream(dir / "file.txt") << "not a folder\n";
@@ -142,6 +126,20 @@ TEST(BadInput, OneLineNamingTheProblemNothingOnStdoutAndNoFileLeftBehind) {
          "--rate"},
         {"a window option with trajectory", {"--trajectory", "1", "--fullscreen"}, "--fullscreen"},
         {"an unknown option beside help", {"--help", "--bogus"}, "--bogus"},
+        // Where the demonstration starts: a number 1 to 8, and never a screen before it.
+        {"--start without its number", {"--start"}, "--start"},
+        {"start 0", {"--start", "0"}, "--start"},
+        {"start 9", {"--start", "9"}, "--start"},
+        {"a word for the start", {"--start", "two"}, "--start"},
+        {"a signed start", {"--start", "+3"}, "--start"},
+        {"two starts", {"--start", "2", "--start", "3"}, "--start"},
+        {"a start for the trajectory", {"--trajectory", "3", "--start", "3"}, "--start"},
+        {"a page before the start", {"--render", "page3", "-o", "OUT", "--start", "5"}, "page3"},
+        {"a run before the start", {"--render", "run4", "-o", "OUT", "--start", "5"}, "run4"},
+        {"the title with a start", {"--render", "title", "-o", "OUT", "--start", "2"}, "title"},
+        {"the introduction with a start",
+         {"--render", "intro", "-o", "OUT", "--start", "1"},
+         "intro"},
         // Outputs that cannot be written.
         {"a folder that does not exist",
          {"--render", "title", "-o", "DIR/missing/out.png"},
@@ -167,17 +165,22 @@ TEST(BadInput, OneLineNamingTheProblemNothingOnStdoutAndNoFileLeftBehind) {
     };
 
     const std::string other = asSomeoneElse();
-    const fs::path capture = fs::path(testing::TempDir()) / "threebody-bad-input-stderr";
+    // A folder of this run's own; others may pass through it, for the case run as nobody.
+    const threebody::testing_support::ScratchDir root("bad-input");
+    fs::permissions(root.path(), fs::perms::owner_all | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read |
+                                     fs::perms::others_exec);
+    const fs::path capture = root.path() / "stderr";
     fs::create_directories(capture);
     int index = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.otherUser && other == "unavailable") {
-            std::printf("SKIPPED '%s': running as root without setpriv to be someone else\n",
-                        c.what);
+            ADD_FAILURE() << "running as root, this case needs setpriv (package util-linux) to "
+                             "run the program as someone else";
             continue;
         }
-        const fs::path dir = freshFolder("case" + std::to_string(index++));
+        const fs::path dir = freshFolder(root.path(), "case" + std::to_string(index++));
         const std::set<std::string> before = filesUnder(dir);
 
         const auto expand = [&](std::string s) {
@@ -191,16 +194,16 @@ TEST(BadInput, OneLineNamingTheProblemNothingOnStdoutAndNoFileLeftBehind) {
             return s;
         };
         std::ostringstream command;
-        command << "cd " << quoted(dir.string()) << " && " << (c.otherUser ? other : "")
+        command << "cd " << shellQuoted(dir.string()) << " && " << (c.otherUser ? other : "")
                 << THREEBODY_EXE;
         for (const std::string& a : c.args)
-            command << ' ' << quoted(expand(a));
+            command << ' ' << shellQuoted(expand(a));
         command << ' ' << c.redirect;
         const ProcessResult r = runCommand(command.str(), capture.string());
 
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_EQ(r.out, "");
-        const std::vector<std::string> said = lines(r.err);
+        const std::vector<std::string> said = linesOf(r.err);
         const std::size_t want = c.status == 2 ? 2 : 1;
         ASSERT_EQ(said.size(), want) << r.err;
         EXPECT_EQ(said[0].rfind("threebody: ", 0), 0u) << said[0];

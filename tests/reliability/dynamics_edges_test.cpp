@@ -9,10 +9,10 @@
 #include <limits>
 #include <memory>
 
-#include "headless_host.h"
-#include "program_state.h"
-#include "run_loop.h"
-#include "screen_layout.h"
+#include "driver/screen_layout.h"
+#include "headless/headless_host.h"
+#include "presentation/program_state.h"
+#include "presentation/run_loop.h"
 
 using namespace threebody;
 
@@ -129,8 +129,7 @@ TEST(DynamicsAtItsEdges, TheRunGoesOnDrawsNothingUnusableAndEndsAsUsual) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HeadlessHost host;
-        const auto ds = std::make_unique<DisplayServices>();
-        initDisplay(*ds, makeHeadlessHost(host));
+        const auto ds = std::make_unique<DisplayServices>(host);
         ProgramState ps{};
         setUpScreen(*ds, ps);
         const Surface atStart = ds->surface;

@@ -118,29 +118,21 @@ namespace {
 
 // A host whose keys come from another thread, as a real keyboard's do: the program thread
 // only polls, and a blocked wait just lets the other thread run.
-struct ThreadedKeys {
+class ThreadedKeys final : public Host {
+  public:
     std::atomic<std::uint64_t> polls{0};
     bool restored = false;
-};
 
-Host makeThreadedKeysHost(ThreadedKeys& k) {
-    Host h;
-    h.context = &k;
-    h.atPoll = [](void* c, DisplayServices&) { ++static_cast<ThreadedKeys*>(c)->polls; };
-    h.waitForInput = [](void*, DisplayServices&) { std::this_thread::yield(); };
-    h.interactiveConsole = [](void*) { return false; };
-    h.restoreDisplay = [](void* c, DisplayServices&) {
-        static_cast<ThreadedKeys*>(c)->restored = true;
-    };
-    return h;
-}
+    void atPoll(DisplayServices&) override { ++polls; }
+    void waitForInput(DisplayServices&) override { std::this_thread::yield(); }
+    void restoreDisplay(DisplayServices&) override { restored = true; }
+};
 
 }  // namespace
 
 TEST(BreakChord, ArrivingFromAnotherThreadInsideAFloodEndsTheProgramWithStatusZero) {
     ThreadedKeys keys;
-    const auto ds = std::make_unique<DisplayServices>();
-    initDisplay(*ds, makeThreadedKeysHost(keys));
+    const auto ds = std::make_unique<DisplayServices>(keys);
 
     // Keys as fast as the queue takes them, far faster than the polls; "x" answers every page
     // and changes nothing in a run. Once the program is well under way, the chord, and then
@@ -150,11 +142,13 @@ TEST(BreakChord, ArrivingFromAnotherThreadInsideAFloodEndsTheProgramWithStatusZe
     std::thread keyboard([&] {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!programDone.load() && std::chrono::steady_clock::now() < deadline) {
-            lost += ds->keys.push(ordinaryKey('x')) ? 0 : 1;
+            lost += deliverKey(*ds, ordinaryKey('x')) ? 0 : 1;
             ++typed;
+            // The chord first, then the count: a pre-emption between the two can only make
+            // the count later than the chord, never earlier.
             if (pollsAtBreak == 0 && keys.polls.load() > 20'000) {
+                requestBreak(*ds);
                 pollsAtBreak = keys.polls.load();
-                ds->breakRequested.store(true);
             }
         }
     });

@@ -1,10 +1,10 @@
-# Runs `threebody --render run8` under valgrind's memcheck: no error of any kind and nothing
+# Runs `threebody --render run1` under valgrind's memcheck: no error of any kind and nothing
 # definitely lost, and the picture written whole.
 file(REMOVE ${OUTPUT})
 execute_process(
   COMMAND ${VALGRIND} --tool=memcheck --error-exitcode=99 --leak-check=full
           --show-leak-kinds=definite --errors-for-leak-kinds=definite --track-origins=yes
-          ${PROGRAM} --render run8 -o ${OUTPUT}
+          ${PROGRAM} --render run1 -o ${OUTPUT}
   RESULT_VARIABLE status
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err)

@@ -25,8 +25,8 @@
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
-#include "demonstration.h"
-#include "headless_host.h"
+#include "driver/demonstration.h"
+#include "headless/headless_host.h"
 
 using namespace threebody;
 
@@ -64,15 +64,16 @@ struct Reading {
 TEST(Soak, FiftyWholeDemonstrationsInOneProcessKeepMemoryFlat) {
     // One layer for the whole session, as the program has; a fresh host and program state for
     // each round.
-    const auto ds = std::make_unique<DisplayServices>();
+    HeadlessHost host;
+    const auto ds = std::make_unique<DisplayServices>(host);
     Surface firstEnd{};
     std::vector<Reading> readings;
     readings.reserve(rounds);
     for (int round = 1; round <= rounds; ++round) {
         {
-            HeadlessHost host;
+            host = HeadlessHost{};
             host.keyWhenWaiting = ordinaryKey(' ');
-            initDisplay(*ds, makeHeadlessHost(host));
+            resetDisplay(*ds);
             ASSERT_EQ(runDemonstration(*ds), 0) << "round " << round;
             ASSERT_EQ(host.waitPolls.size(), 11u) << "round " << round << " did not run through";
             ASSERT_TRUE(host.restored);

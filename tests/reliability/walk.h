@@ -8,23 +8,20 @@
 #include <string_view>
 #include <vector>
 
-#include "demonstration.h"
-#include "display.h"
-#include "font.h"
-#include "headless_host.h"
+#include "display/display.h"
+#include "display/font.h"
+#include "driver/demonstration.h"
+#include "headless/headless_host.h"
 
 namespace threebody::reliability {
 
 struct Walk {
     HeadlessHost host;
-    std::unique_ptr<DisplayServices> ds = std::make_unique<DisplayServices>();
+    std::unique_ptr<DisplayServices> ds = std::make_unique<DisplayServices>(host);
     int status = -1;
 
     // The user who presses the space bar on every page.
-    Walk() {
-        host.keyWhenWaiting = ordinaryKey(' ');
-        initDisplay(*ds, makeHeadlessHost(host));
-    }
+    Walk() { host.keyWhenWaiting = ordinaryKey(' '); }
     void keyAt(std::uint64_t poll, Keystroke k) { host.script.push_back({poll, k, false}); }
     void keyAt(std::uint64_t poll, char c) {
         keyAt(poll, ordinaryKey(static_cast<std::uint8_t>(c)));

@@ -5,14 +5,12 @@ run and the prompt. Each must end the program promptly and cleanly: status 0 for
 window (the user's way out), a non-zero status with a message when the display is lost, never
 a hang, a signal or a sanitizer report; and a terminal the program ran on is left as it was.
 
-Usage: window_faults.py PATH/TO/threebody. Exits 77 (skipped) without Xvfb, xdotool or libX11.
+Usage: window_faults.py PATH/TO/threebody. Without Xvfb, xdotool or libX11 it fails and names
+the packages to install. Faults come once the screen shows the place they are aimed at.
 """
 
-import ctypes
-import ctypes.util
 import os
 import pty
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -21,47 +19,10 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from xvfb_session import Failed, check, failures, start_xvfb  # noqa: E402
+from x_screen import (BLACK, LIGHT_BLUE, LIGHT_RED, TITLE, WHITE, YELLOW, Picture,  # noqa: E402
+                      Screen, exit_status, missing_tools, text_of, viewport_census, wait_for)
 
-SKIPPED = 77
-TITLE = "The Three-Body Problem"
 SANITIZER_REPORTS = ("AddressSanitizer", "LeakSanitizer", "runtime error:", "ThreadSanitizer")
-
-class X11:
-    """Just enough of Xlib to ask a window to close, as a window manager's close button does."""
-
-    class ClientMessage(ctypes.Structure):
-        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
-                    ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
-                    ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5),
-                    ("pad", ctypes.c_long * 12)]
-
-    def __init__(self, display_name):
-        self.lib = ctypes.CDLL(ctypes.util.find_library("X11"))
-        self.lib.XOpenDisplay.restype = ctypes.c_void_p
-        self.lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        self.lib.XInternAtom.restype = ctypes.c_ulong
-        self.lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        self.lib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
-                                        ctypes.c_long, ctypes.c_void_p]
-        self.lib.XFlush.argtypes = [ctypes.c_void_p]
-        self.lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self.display = self.lib.XOpenDisplay(display_name.encode())
-        if not self.display:
-            raise Failed("cannot open " + display_name)
-
-    def ask_to_close(self, window):
-        protocols = self.lib.XInternAtom(self.display, b"WM_PROTOCOLS", 0)
-        delete = self.lib.XInternAtom(self.display, b"WM_DELETE_WINDOW", 0)
-        event = X11.ClientMessage(type=33, send_event=1, display=self.display, window=window,
-                                  message_type=protocols, format=32)
-        event.data[0] = delete
-        self.lib.XSendEvent(self.display, window, 0, 0, ctypes.byref(event))
-        self.lib.XFlush(self.display)
-
-    def close(self):
-        self.lib.XCloseDisplay(self.display)
-
 
 class Session:
     """A virtual X server with the program in a window on it; on a terminal when asked."""
@@ -100,7 +61,13 @@ class Session:
             if ids:
                 subprocess.run(["xdotool", "windowfocus", "--sync", ids[-1]], env=self.env,
                                capture_output=True, timeout=10)
-                time.sleep(0.5)  # the title comes up and waits
+                r = subprocess.run(["xdotool", "getwindowgeometry", "--shell", ids[-1]],
+                                   env=self.env, capture_output=True, text=True, timeout=10)
+                values = dict(line.split("=", 1) for line in r.stdout.split() if "=" in line)
+                self.picture = Picture(*(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT")))
+                self.screen = Screen(self.display)
+                if not self.shows(self.title_shown, 10):
+                    raise Failed("the title did not come up: " + self.error_text())
                 return int(ids[-1])
             if self.process.poll() is not None:
                 break
@@ -110,28 +77,49 @@ class Session:
     def keys(self, *names):
         subprocess.run(["xdotool", "key", "--delay", "80", *names], env=self.env,
                        capture_output=True, timeout=30)
-        time.sleep(0.4)
+
+    def shot(self):
+        p = self.picture
+        return self.screen.shot(p.x, p.y, p.w, p.h)
+
+    def shows(self, predicate, timeout):
+        """Whether the screen comes to show what predicate(shot) looks for within timeout."""
+        return wait_for(lambda: predicate(self.shot()), timeout) is not None
+
+    # What the screen shows at each place.
+    def title_shown(self, s):
+        return self.picture.colour_at(s, 20, 20) == LIGHT_BLUE and \
+            self.picture.cells(s, 6, 30, 46)[YELLOW] > 0
+
+    def page_shown(self, s):
+        v = viewport_census(self.picture, s)
+        return v[WHITE] > 100 and v[LIGHT_RED] == 0 and \
+            self.picture.census(s, 8, 154, 159, 279)[WHITE] > 50
+
+    def run_shown(self, s):
+        return viewport_census(self.picture, s)[LIGHT_RED] > 0
+
+    def prompt_shown(self, s):
+        cells = self.picture.cells(s, 19, 1, 22)
+        return cells[WHITE] > 30 and cells[BLACK] > cells[WHITE]
 
     def close_window(self):
         # A connection of its own, closed at once: Xlib ends the process that holds a
         # connection to a server that goes away.
-        x11 = X11(self.display)
+        x11 = Screen(self.display)
         x11.ask_to_close(self.window)
         x11.close()
 
     def lose_display(self):
+        self.screen.close()
         self.xvfb.terminate()
         self.xvfb.wait()
 
     def wait(self, timeout):
-        try:
-            return self.process.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            return None
+        return exit_status(self.process, timeout)
 
     def error_text(self):
-        self.stderr.seek(0)
-        return self.stderr.read().decode(errors="replace")
+        return text_of(self.stderr)
 
     def terminal_after(self):
         return termios.tcgetattr(self.child_end)
@@ -165,8 +153,12 @@ def one_case(exe, place, fault, on_terminal):
         session = Session(exe, on_terminal)
         if PLACES[place]:
             session.keys(*PLACES[place])
+        shown = {"on the title": session.title_shown, "on a narration page": session.page_shown,
+                 "in a run": session.run_shown, "at the break prompt": session.prompt_shown}
+        if not session.shows(shown[place], 10):
+            check(False, f"{name}: the screen never showed the program {place}")
+            return
         if place == "at the break prompt":
-            time.sleep(1.0)  # past the brief pause before the prompt
             check(session.process.poll() is None, f"{name}: the prompt waits for a key")
         if fault == "window closed":
             session.close_window()
@@ -202,21 +194,20 @@ def main():
         print(__doc__)
         return 2
     exe = os.path.abspath(sys.argv[1])
-    missing = [tool for tool in ("Xvfb", "xdotool") if shutil.which(tool) is None]
-    if ctypes.util.find_library("X11") is None:
-        missing.append("libX11")
+    missing = missing_tools()
     if missing:
-        print("SKIPPED: the window faults test needs " + ", ".join(missing) +
-              " (scripts/install-deps installs them)")
-        return SKIPPED
+        print(missing)
+        return 1
 
     for fault in ("window closed", "display lost"):
         for place in PLACES:
             # The prompt only waits on a terminal; elsewhere the break exit ends at once.
             on_terminal = place == "at the break prompt" or place == "in a run"
-            # A display lost in a run finds both of the host's threads talking to it; a race
-            # between them shows only now and then, so that case is tried a few times.
-            for _ in range(3 if (fault, place) == ("display lost", "in a run") else 1):
+            # Races show only now and then, so these cases are tried a few times: a display
+            # lost in a run finds both of the host's threads talking to it, and a window closed
+            # on a page can meet a wake-up that SDL sent to it just before.
+            tries = {("display lost", "in a run"): 3, ("window closed", "on a narration page"): 6}
+            for _ in range(tries.get((fault, place), 1)):
                 one_case(exe, place, fault, on_terminal)
     if failures:
         print(f"{len(failures)} check(s) failed")

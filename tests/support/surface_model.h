@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "display.h"
-#include "font.h"
+#include "display/display.h"
+#include "display/font.h"
 
 namespace threebody::testing_support {
 

@@ -6,81 +6,27 @@
 // another browser.
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
 
-import { chromium } from 'playwright-core';
+import pngjs from 'pngjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const webRoot = path.resolve(process.env.THREEBODY_WEB_ROOT || path.join(here, '../../build/web'));
+import {
+  bodyColours, cell, cells, census, count, glyph, height, launchBrowser, letProgramRun,
+  openPage as openPageAt, palette, panel, readSurface, screenKind, serve, status, statusLine,
+  timeLimit, viewport, waitForKind, waitForScreen, walkWithN, webRoot, width,
+} from './screen.mjs';
 
-const width = 640;
-const height = 350;
-
-// The standard 16-colour palette, by number.
-const palette = [
-  [0x00, 0x00, 0x00], [0x00, 0x00, 0xaa], [0x00, 0xaa, 0x00], [0x00, 0xaa, 0xaa],
-  [0xaa, 0x00, 0x00], [0xaa, 0x00, 0xaa], [0xaa, 0x55, 0x00], [0xaa, 0xaa, 0xaa],
-  [0x55, 0x55, 0x55], [0x55, 0x55, 0xff], [0x55, 0xff, 0x55], [0x55, 0xff, 0xff],
-  [0xff, 0x55, 0x55], [0xff, 0x55, 0xff], [0xff, 0xff, 0x55], [0xff, 0xff, 0xff],
-];
-const notInPalette = 255;
-const bodyColours = [12, 15, 9];
-
-// Viewport, border and text cells of the screen layout, in surface pixels.
-const viewport = { x1: 180, y1: 17, x2: 595, y2: 330 };
-const cell = (row, column) => ({
-  x1: 8 * (column - 1), y1: 14 * (row - 1), x2: 8 * column - 1, y2: 14 * row - 1,
-});
-const cells = (row, firstColumn, lastColumn) => ({
-  ...cell(row, firstColumn), x2: cell(row, lastColumn).x2,
-});
-const panel = { x1: 8, y1: 154, x2: 159, y2: 279 };
+const { PNG } = pngjs;
 
 // ---------------------------------------------------------------------------------------------
 // Serving and the browser
 
-const contentTypes = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8',
-  '.wasm': 'application/wasm',
-};
-
-function serve(root) {
-  const server = http.createServer((request, response) => {
-    const url = new URL(request.url, 'http://127.0.0.1');
-    const name = url.pathname === '/' ? 'index.html' : decodeURIComponent(url.pathname.slice(1));
-    const file = path.join(root, name);
-    const type = contentTypes[path.extname(file)];
-    if (!file.startsWith(root + path.sep) || !type || !fs.existsSync(file)) {
-      response.writeHead(404);
-      response.end();
-      return;
-    }
-    response.writeHead(200, { 'content-type': type, 'cache-control': 'no-store' });
-    fs.createReadStream(file).pipe(response);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  try {
-    return execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-  } catch {
-    return '/usr/bin/chromium';
-  }
-}
-
 let server;
 let browser;
 let origin;
-const offHost = [];
+const opened = [];
 
 before(async () => {
   assert.ok(fs.existsSync(path.join(webRoot, 'index.html')) &&
@@ -88,137 +34,53 @@ before(async () => {
             `no page in ${webRoot}: build it with cmake --preset web && cmake --build --preset web`);
   server = await serve(webRoot);
   origin = `http://127.0.0.1:${server.address().port}`;
-  // Playwright starts it headless, without the sandbox and with a fresh profile of its own.
-  browser = await chromium.launch({
-    executablePath: findChromium(),
-    args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update',
-           '--disable-sync', '--no-first-run', '--disable-quic'],
-  });
-});
+  browser = await launchBrowser();
+}, timeLimit);
 
 after(async () => {
   await browser?.close();
   server?.close();
+  const offHost = opened.flatMap((page) => page.requests)
+    .filter((url) => !url.startsWith(origin) && !url.startsWith('data:'));
   assert.deepEqual(offHost, [], 'the page fetched from another host');
-});
+}, timeLimit);
 
-async function openPage(query = '', size = { width: 1400, height: 1000 }, deviceScaleFactor = 1) {
-  const context = await browser.newContext({ viewport: size, deviceScaleFactor });
-  const page = await context.newPage();
-  page.messages = [];
-  page.on('console', (m) => page.messages.push(m.text()));
-  page.on('pageerror', (e) => page.messages.push('page error: ' + e.message));
-  page.on('request', (r) => {
-    if (!r.url().startsWith(origin) && !r.url().startsWith('data:')) offHost.push(r.url());
-  });
-  await page.goto(`${origin}/${query}`);
-  // The title screen stands when the program has started waiting for its first key.
-  await page.waitForFunction(() => window.threebodyStatus.state === 'running' &&
-                                   window.threebodyStatus.waits > 2);
+async function openPage(query = '', size = undefined, deviceScaleFactor = 1, contextOptions = {}) {
+  const page = await openPageAt(browser, `${origin}/${query}`, size,
+                                { deviceScaleFactor, ...contextOptions });
+  opened.push(page);
   return page;
 }
 
-const status = (page) =>
+// The status with the page's own clock, to measure a pace by.
+const timedStatus = (page) =>
   page.evaluate(() => ({ ...window.threebodyStatus, time_ms: performance.now() }));
 const stepsPerSecond = (a, b) => ((b.polls - a.polls) * 1000) / (b.time_ms - a.time_ms);
 
 // ---------------------------------------------------------------------------------------------
 // Reading the canvas
 
-// The surface as colour numbers, read from the centre of each surface pixel on the canvas;
-// a colour outside the palette reads as 255.
-async function readSurface(page) {
-  const text = await page.evaluate(([w, h, colours]) => {
-    const canvas = document.getElementById('screen');
-    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    const kx = canvas.width / w;
-    const ky = canvas.height / h;
-    const index = new Map(colours.map((c, i) => [(c[0] << 16) | (c[1] << 8) | c[2], i]));
-    let out = '';
-    for (let y = 0; y < h; ++y) {
-      const row = Math.floor((y + 0.5) * ky);
-      for (let x = 0; x < w; ++x) {
-        const i = (row * canvas.width + Math.floor((x + 0.5) * kx)) * 4;
-        const n = index.get((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
-        out += String.fromCharCode(n === undefined ? 255 : n);
-      }
-    }
-    return out;
-  }, [width, height, palette]);
-  const s = Uint8Array.from(text, (c) => c.charCodeAt(0));
-  s.at = (x, y) => s[y * width + x];
-  return s;
-}
-
-// How many pixels of each colour a rectangle holds.
-function census(s, r) {
-  const counts = new Map();
-  for (let y = r.y1; y <= r.y2; ++y) {
-    for (let x = r.x1; x <= r.x2; ++x) {
-      const c = s.at(x, y);
-      counts.set(c, (counts.get(c) || 0) + 1);
-    }
-  }
-  return counts;
-}
-
-const count = (counts, colours) => colours.reduce((n, c) => n + (counts.get(c) || 0), 0);
 const only = (counts, colours) => [...counts.keys()].every((c) => colours.includes(c));
-
-// Which screen the viewport shows: the bodies of a run, narration text, or the credits.
-function screenKind(s) {
-  const v = census(s, viewport);
-  const bodies = count(v, bodyColours);
-  const text = count(v, [7]);
-  if (count(census(s, cells(4, 30, 37)), [3]) > 20) return 'credits';
-  if (bodies > 0 && text === 0) return 'run';
-  if (text > 0 && bodies === 0) return 'page';
-  return 'other';
-}
-
-async function waitForScreen(page, predicate, what, timeout_ms = 8000) {
-  const deadline = Date.now() + timeout_ms;
-  for (;;) {
-    const s = await readSurface(page);
-    if (predicate(s)) return s;
-    if (Date.now() > deadline) {
-      const st = await status(page);
-      assert.fail(`${what} did not come (screen: ${screenKind(s)}, status ${JSON.stringify(st)})`);
-    }
-    await page.waitForTimeout(50);
-  }
-}
-
-const waitForKind = (page, kind, what = kind) =>
-  waitForScreen(page, (s) => screenKind(s) === kind, what);
 
 // The panel comes with the first narration page, after the introduction's key.
 const waitForFirstNarration = (page) =>
   waitForScreen(page, (s) => screenKind(s) === 'page' && count(census(s, panel), [7]) > 200,
                 'the first narration page with the key-help panel');
 
-// Waits until the program has polled the keyboard in at least `frames` more turns.
-async function letProgramRun(page, frames) {
-  const start = (await status(page)).waits + (await status(page)).polls;
-  await page.waitForFunction((n) => window.threebodyStatus.waits + window.threebodyStatus.polls >= n,
-                             start + frames);
-  await page.waitForTimeout(100);
-}
-
-// The glyph of a text cell as the set of its pixels that are not black.
-function glyph(s, row, column) {
-  const r = cell(row, column);
-  const bits = [];
-  for (let y = r.y1; y <= r.y2; ++y)
-    for (let x = r.x1; x <= r.x2; ++x) bits.push(s.at(x, y) === 0 ? 0 : 1);
-  return bits.join('');
-}
 const blankGlyph = '0'.repeat(8 * 14);
+
+// Column 1 is background on every row until the break texts start there.
+const changedRows = (s) => {
+  const rows = [];
+  for (let row = 1; row <= 25; ++row)
+    if (count(census(s, cell(row, 1)), [0]) > 0) rows.push(row);
+  return rows;
+};
 
 // ---------------------------------------------------------------------------------------------
 
 describe('the demonstration in a web page', () => {
-  test('the title screen, on a centred 4:3 canvas with the keyboard focus', async () => {
+  test('the title screen, on a centred 4:3 canvas with the keyboard focus', timeLimit, async () => {
     const page = await openPage();
     const s = await readSurface(page);
 
@@ -245,7 +107,9 @@ describe('the demonstration in a web page', () => {
 
     assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
     const keys = await page.textContent('#keys');
-    for (const name of ['C', 'hold C', 'N', 'Ctrl+Pause']) assert.ok(keys.includes(name), name);
+    for (const name of ['C', 'hold C', 'N', 'Ctrl+Pause', 'Alt+P', 'Pause pauses', 'Alt+Minus',
+                        'Alt+Plus', 'Alt+0', 'Alt+S', 'Alt+R'])
+      assert.ok(keys.includes(name), name);
 
     // The canvas at 4:3, centred, enlarged by whole multiples, at several page sizes.
     for (const size of [{ width: 1400, height: 1000 }, { width: 800, height: 600 },
@@ -264,7 +128,9 @@ describe('the demonstration in a web page', () => {
       assert.ok(Math.abs(box.width * 3 - box.height * 4) <= 4, `4:3: ${where}`);
       assert.ok(Math.abs(box.left - (box.pageWidth - box.right)) <= 1, `centred: ${where}`);
       assert.ok(box.right <= box.pageWidth && box.bottom <= box.pageHeight, `fits: ${where}`);
-      assert.ok(box.width >= Math.min(size.width, (size.height * 4) / 3) * 0.8, `large: ${where}`);
+      // The playback bar and the two lines of text under it take their share of the height.
+      assert.ok(box.width >= Math.min(size.width, (size.height * 4) / 3) * 0.75,
+                `large: ${where}`);
       assert.equal(box.canvasWidth % width, 0, `whole multiples across: ${where}`);
       assert.equal(box.canvasHeight % height, 0, `whole multiples down: ${where}`);
       assert.ok(box.canvasWidth >= Math.min(box.width, width) &&
@@ -290,7 +156,8 @@ describe('the demonstration in a web page', () => {
     await sharp.context().close();
   });
 
-  test('every sequence with "n", "c" wipes and animates, and the credits end it', async () => {
+  test('every sequence with "n", "c" wipes and animates, and the credits end it',
+       timeLimit, async () => {
     const page = await openPage();
     await page.keyboard.press('x');
     await waitForScreen(page, (s) => count(census(s, cells(10, 30, 62)), [7]) > 50 &&
@@ -311,9 +178,9 @@ describe('the demonstration in a web page', () => {
     // The trail grows, at the window's pace of 2,000 steps a second. Nothing reads the canvas
     // while the pace is measured, so that the page's main thread is the program's.
     const trailBefore = count(census(await readSurface(page), viewport), bodyColours);
-    const before = await status(page);
+    const before = await timedStatus(page);
     await page.waitForTimeout(1000);
-    const later = await status(page);
+    const later = await timedStatus(page);
     const trailLater = count(census(await readSurface(page), viewport), bodyColours);
     assert.ok(trailLater > trailBefore + 50, `the trail grows: ${trailBefore} then ${trailLater}`);
     assert.equal(later.waits, before.waits, 'a run does not wait');
@@ -332,15 +199,7 @@ describe('the demonstration in a web page', () => {
     assert.ok(held.every((n) => n < trailLater / 3), `short tails while held: ${held}`);
     assert.equal(screenKind(await readSurface(page)), 'run', 'holding "c" keeps the run going');
 
-    // "n" ends each run at once, and on each narration page "n" starts the next run.
-    for (let sequence = 1; sequence <= 8; ++sequence) {
-      if (sequence > 1) {
-        await page.keyboard.press('n');
-        await waitForKind(page, 'run', `run ${sequence}`);
-      }
-      await page.keyboard.press('n');
-      if (sequence < 8) await waitForKind(page, 'page', `narration ${sequence + 1}`);
-    }
+    await walkWithN(page);
     s = await waitForKind(page, 'credits', 'the credits');
     assert.ok(count(census(s, cells(5, 30, 46)), [14]) > 100, 'the book title in the credits');
     assert.ok(count(census(s, cells(15, 30, 65)), [11]) > 50, 'the copyright notice');
@@ -365,7 +224,7 @@ describe('the demonstration in a web page', () => {
   });
 
   test('Ctrl+Pause on a narration page gives "*Break*", the closing prompt, and the end',
-       async () => {
+       timeLimit, async () => {
     const page = await openPage();
     const title = await readSurface(page);
     const asterisk = glyph(title, 5, 30);
@@ -375,13 +234,6 @@ describe('the demonstration in a web page', () => {
     await letProgramRun(page, 5);
 
     await page.keyboard.press('Control+Pause');
-    // Column 1 is background on every row until the break texts start there.
-    const changedRows = (s) => {
-      const rows = [];
-      for (let row = 1; row <= 25; ++row)
-        if (count(census(s, cell(row, 1)), [0]) > 0) rows.push(row);
-      return rows;
-    };
     const s = await waitForScreen(page, (t) => changedRows(t).length === 2, 'the break texts');
     const [row, next] = changedRows(s);
     assert.equal(next, row + 1, 'the prompt is on the line after "*Break*"');
@@ -415,13 +267,14 @@ describe('the demonstration in a web page', () => {
     await page.context().close();
   });
 
-  test('the rate parameter sets the pace: a number of steps a second, or "max"', async () => {
+  test('the rate parameter sets the pace: a number of steps a second, or "max"',
+       timeLimit, async () => {
     const slow = await openPage('?rate=500');
     for (const key of ['x', 'x', 'x']) await slow.keyboard.press(key);
     await waitForKind(slow, 'run', 'the first run at 500 steps a second');
-    const a = await status(slow);
+    const a = await timedStatus(slow);
     await slow.waitForTimeout(1000);
-    const b = await status(slow);
+    const b = await timedStatus(slow);
     const rate = stepsPerSecond(a, b);
     assert.ok(rate > 375 && rate < 625, `about 500 steps a second: ${rate}`);
     await slow.context().close();
@@ -440,5 +293,351 @@ describe('the demonstration in a web page', () => {
     const wrong = await openPage('?rate=fast');
     assert.ok(wrong.messages.some((m) => m.includes('rate "fast"')), wrong.messages.join('\n'));
     await wrong.context().close();
+  });
+});
+
+// ---------------------------------------------------------------------------------------------
+// The playback controls, saving and recording, touch, and ?start=
+
+async function waitForStatus(page, pattern, what, timeout = 5000) {
+  await page.waitForFunction((source) => new RegExp(source).test(
+    document.getElementById('status').textContent), pattern.source, { timeout })
+    .catch(async () => assert.fail(`${what}: the status line says "${await statusLine(page)}"`));
+}
+
+const sameSurface = (a, b) => a.length === b.length && a.every((c, i) => c === b[i]);
+
+// The pace over a second of a run, read from the program's own count of polls.
+async function measuredRate(page) {
+  const a = await timedStatus(page);
+  await page.waitForTimeout(1000);
+  const b = await timedStatus(page);
+  assert.equal(b.waits, a.waits, 'the run went on through the measurement');
+  return stepsPerSecond(a, b);
+}
+
+// A PNG file's pixels as RGBA bytes, read by pngjs: a decoder apart from the browser's
+// encoder that wrote it.
+function decodePng(bytes) {
+  const png = PNG.sync.read(Buffer.from(bytes));
+  return { width: png.width, height: png.height, rgba: png.data };
+}
+
+// The surface at 4:3, twice its width: each pixel two columns wide, and each of the 960 rows
+// the surface row under that row's centre.
+function checkFourByThree(picture, s) {
+  assert.equal(picture.width, 1280);
+  assert.equal(picture.height, 960);
+  let wrong = 0;
+  let first = '';
+  for (let y = 0; y < 960; ++y) {
+    const row = Math.floor(((y + 0.5) / 960) * height);
+    for (let x = 0; x < 1280; ++x) {
+      const expected = palette[s.at(x >> 1, row)];
+      const i = (y * 1280 + x) * 4;
+      const got = [picture.rgba[i], picture.rgba[i + 1], picture.rgba[i + 2], picture.rgba[i + 3]];
+      if (got[0] !== expected[0] || got[1] !== expected[1] || got[2] !== expected[2] ||
+          got[3] !== 255) {
+        if (!wrong) first = `at ${x}, ${y}: ${got} for surface row ${row}, ${expected}`;
+        ++wrong;
+      }
+    }
+  }
+  assert.equal(wrong, 0, `pixels that differ from the surface at 4:3, first ${first}`);
+}
+
+async function downloadOf(page, action, timeout = 10000) {
+  const [download] = await Promise.all([page.waitForEvent('download', { timeout }), action()]);
+  const chunks = [];
+  for await (const chunk of await download.createReadStream()) chunks.push(chunk);
+  return { name: download.suggestedFilename(), bytes: Buffer.concat(chunks) };
+}
+
+const timestampName = (extension) =>
+  new RegExp(`^threebody-\\d{8}-\\d{6}\\.${extension}$`);
+
+describe('the playback controls, saving, recording and touch', () => {
+  test('host keys: Alt+P and Pause hold the program, Alt+Minus, Alt+Plus and Alt+0 set the pace',
+       timeLimit, async () => {
+    const page = await openPage();
+    await page.keyboard.press('x');
+    await page.keyboard.press('x');
+    await waitForFirstNarration(page);
+
+    // The host keys turn no page: the program never sees them.
+    for (const key of ['Alt+p', 'Alt+p', 'Pause', 'Pause', 'Alt+Minus', 'Alt+Equal', 'Alt+0'])
+      await page.keyboard.press(key);
+    await letProgramRun(page, 10);
+    assert.equal(screenKind(await readSurface(page)), 'page', 'a host key turned the page');
+    assert.equal((await status(page)).paused, false, 'two presses pause and resume');
+    assert.equal(await page.textContent('#pace'), '2,000 steps a second');
+
+    await page.keyboard.press('x');
+    await waitForKind(page, 'run', 'the first run');
+    const rates = {};
+    rates.start = await measuredRate(page);
+    for (const [key, text, name] of [['Alt+Equal', '4,000 steps a second', 'doubled'],
+                                     ['Alt+Minus', '2,000 steps a second', 'halved'],
+                                     ['Alt+NumpadSubtract', '1,000 steps a second', 'halved again'],
+                                     ['Alt+0', '2,000 steps a second', 'back'],
+                                     ['Alt+NumpadAdd', '4,000 steps a second', 'keypad plus'],
+                                     ['Alt+Shift+Equal', '8,000 steps a second', 'plus']]) {
+      await page.keyboard.press(key);
+      await waitForStatus(page, new RegExp(`^${text}$`), `${key} said the pace`);
+      assert.equal(await page.textContent('#pace'), text, `${key}: the bar shows the pace`);
+      assert.equal(await page.title(), `The Three-Body Problem \u2014 ${text}`);
+      if (name !== 'plus' && name !== 'keypad plus') rates[name] = await measuredRate(page);
+    }
+    const near = (rate, expected) => rate > expected * 0.75 && rate < expected * 1.25;
+    assert.ok(near(rates.start, 2000), `2,000: ${JSON.stringify(rates)}`);
+    assert.ok(near(rates.doubled, 4000), `doubled: ${JSON.stringify(rates)}`);
+    assert.ok(near(rates.halved, 2000), `halved: ${JSON.stringify(rates)}`);
+    assert.ok(near(rates['halved again'], 1000), `halved again: ${JSON.stringify(rates)}`);
+    assert.ok(near(rates.back, 2000), `Alt+0: ${JSON.stringify(rates)}`);
+    await page.keyboard.press('Alt+0');
+
+    // Paused, the canvas and the program's count of polls stand still; a key typed meanwhile
+    // waits, and acts on resume.
+    await page.keyboard.press('Alt+p');
+    await waitForStatus(page, /^paused$/, 'Alt+P');
+    assert.equal(await page.title(), 'The Three-Body Problem \u2014 paused');
+    assert.equal(await page.getAttribute('#pause', 'aria-label'), 'Resume');
+    await page.waitForTimeout(100);
+    const before = await readSurface(page);
+    const pollsBefore = (await status(page)).polls;
+    await page.keyboard.press('n');
+    await page.waitForTimeout(1000);
+    const later = await readSurface(page);
+    assert.ok(sameSurface(before, later), 'the canvas changed while paused');
+    assert.equal((await status(page)).polls, pollsBefore, 'the program polled while paused');
+    assert.equal(screenKind(later), 'run');
+    await page.keyboard.press('Pause');
+    await waitForKind(page, 'page', 'the second narration, by the "n" typed while paused');
+    assert.equal(await statusLine(page), '');
+    assert.equal(await page.title(), 'The Three-Body Problem');
+
+    // A pause on a page holds the page; Ctrl-Break still ends the program.
+    await page.keyboard.press('Pause');
+    await waitForStatus(page, /^paused$/, 'Pause');
+    await page.keyboard.press('Control+Pause');
+    await waitForScreen(page, (t) => changedRows(t).length === 2, 'the break texts');
+    const pausing = (await status(page)).waits;
+    await page.waitForFunction((n) => window.threebodyStatus.waits > n + 5, pausing);
+    await page.keyboard.press('x');
+    await page.waitForFunction(() => window.threebodyStatus.state === 'ended', null,
+                               { timeout: 5000 });
+    assert.equal((await status(page)).exitStatus, 0);
+    assert.deepEqual(page.messages.filter((m) => /error/i.test(m)), []);
+    await page.context().close();
+  });
+
+  test('the bar\'s buttons pause, resume and set the pace, and leave the focus on the canvas',
+       timeLimit, async () => {
+    const page = await openPage('?rate=1000');
+    for (const name of ['pause', 'slower', 'faster', 'save', 'record']) {
+      const box = await page.locator(`#${name}`).boundingBox();
+      assert.ok(box && box.width >= 44 && box.height >= 44, `${name}: ${JSON.stringify(box)}`);
+      const label = await page.locator(`#${name}`).evaluate((b) => b.getAttribute('aria-label') ||
+                                                                   b.textContent.trim());
+      assert.match(label, /^[A-Z][a-z]/, `${name} has a label in words`);
+    }
+    assert.equal(await page.isVisible('#key-c'), false, 'no C button without a touch screen');
+    assert.equal(await page.textContent('#pace'), '1,000 steps a second');
+    await page.keyboard.press('x');
+    await page.keyboard.press('x');
+    await waitForFirstNarration(page);
+    await page.keyboard.press('x');
+    await waitForKind(page, 'run', 'the first run');
+
+    await page.click('#pause');
+    await waitForStatus(page, /^paused$/, 'the pause button');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+    await page.waitForTimeout(100);
+    const before = await readSurface(page);
+    const polls = (await status(page)).polls;
+    await page.waitForTimeout(1000);
+    assert.ok(sameSurface(before, await readSurface(page)), 'the canvas changed while paused');
+    assert.equal((await status(page)).polls, polls);
+    await page.click('#pause');
+    await page.waitForFunction((n) => window.threebodyStatus.polls > n + 100, polls,
+                               { timeout: 3000 });
+    assert.equal(await page.getAttribute('#pause', 'aria-label'), 'Pause');
+
+    const slow = await measuredRate(page);
+    await page.click('#faster');
+    await waitForStatus(page, /^2,000 steps a second$/, 'the faster button');
+    const fast = await measuredRate(page);
+    assert.ok(fast > slow * 1.6 && fast < slow * 2.4, `doubled: ${slow} then ${fast}`);
+    await page.click('#slower');
+    await page.click('#slower');
+    await waitForStatus(page, /^500 steps a second$/, 'the slower button');
+    assert.equal(await page.textContent('#pace'), '500 steps a second');
+
+    // The keys still reach the program after the clicks.
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+    await page.keyboard.press('n');
+    await waitForKind(page, 'page', 'the second narration, by "n" after the clicks');
+    await page.context().close();
+  });
+
+  test('Alt+S and the Save picture button download the picture at 4:3, 1,280 x 960',
+       timeLimit, async () => {
+    const page = await openPage();
+    const title = await readSurface(page);
+    const saved = await downloadOf(page, () => page.keyboard.press('Alt+s'));
+    assert.match(saved.name, timestampName('png'));
+    await waitForStatus(page, new RegExp(`^saved ${saved.name.replace(/\./g, '\\.')}$`),
+                        'the saved picture\'s name');
+    checkFourByThree(decodePng(saved.bytes), title);
+    await letProgramRun(page, 10);
+    assert.ok(sameSurface(await readSurface(page), title), 'Alt+S turned the title page');
+
+    // In a run, paused so that the picture holds still, by the button.
+    for (const key of ['x', 'x', 'x']) await page.keyboard.press(key);
+    await waitForKind(page, 'run', 'the first run');
+    await page.waitForTimeout(500);
+    await page.keyboard.press('Alt+p');
+    await waitForStatus(page, /^paused$/, 'Alt+P');
+    await page.waitForTimeout(100);
+    const run = await readSurface(page);
+    const button = await downloadOf(page, () => page.click('#save'));
+    assert.match(button.name, timestampName('png'));
+    checkFourByThree(decodePng(button.bytes), run);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+    await page.context().close();
+  });
+
+  test('Alt+R and the Record button record the canvas as a WebM download', timeLimit, async () => {
+    const page = await openPage();
+    for (const key of ['x', 'x', 'x']) await page.keyboard.press(key);
+    await waitForKind(page, 'run', 'the first run');
+    await page.keyboard.press('Alt+r');
+    await waitForStatus(page, /^\u25cf recording 0:0[0-2]$/, 'the recording starts');
+    await waitForStatus(page, /^\u25cf recording 0:02$/, 'the recording\'s clock');
+    assert.equal(await page.title(), 'The Three-Body Problem \u2014 \u25cf recording 0:02');
+    const video = await downloadOf(page, () => page.click('#record'));
+    assert.match(video.name, timestampName('webm'));
+    assert.deepEqual([...video.bytes.subarray(0, 4)], [0x1a, 0x45, 0xdf, 0xa3], 'EBML header');
+    assert.ok(video.bytes.includes(Buffer.from('webm')), 'a WebM document');
+    assert.ok(video.bytes.length > 2000, `a recording of some seconds: ${video.bytes.length}`);
+    await waitForStatus(page, new RegExp(`^saved ${video.name.replace(/\./g, '\\.')}$`),
+                        'the saved recording\'s name');
+
+    // The button starts one too, and Alt+R stops it.
+    await page.click('#record');
+    await waitForStatus(page, /^\u25cf recording/, 'the record button');
+    assert.equal(await page.getAttribute('#record', 'aria-pressed'), 'true');
+    await page.waitForTimeout(1200);
+    const again = await downloadOf(page, () => page.keyboard.press('Alt+r'));
+    assert.match(again.name, timestampName('webm'));
+    assert.ok(again.bytes.length > 1000);
+    assert.equal(screenKind(await readSurface(page)), 'run', 'Alt+R reached the program');
+    await page.context().close();
+  });
+
+  test('on a phone: the picture at full width, 44 px buttons, and taps walk to the credits',
+       timeLimit, async () => {
+    const phone = { width: 390, height: 844 };
+    const page = await openPage('?rate=max', phone, 2, { hasTouch: true, isMobile: true });
+    const box = await page.evaluate(() => {
+      const r = document.getElementById('screen').getBoundingClientRect();
+      return { left: r.left, width: r.width, height: r.height, bottom: r.bottom,
+               pageWidth: document.documentElement.clientWidth,
+               scrollWidth: document.documentElement.scrollWidth };
+    });
+    assert.ok(box.left <= 1 && box.width >= box.pageWidth - 1, `full width: ${JSON.stringify(box)}`);
+    assert.ok(Math.abs(box.width * 3 - box.height * 4) <= 4, `4:3: ${JSON.stringify(box)}`);
+    assert.ok(box.scrollWidth <= phone.width, `no sideways scrolling: ${JSON.stringify(box)}`);
+    for (const name of ['pause', 'slower', 'faster', 'save', 'record', 'key-c', 'key-n']) {
+      const b = await page.locator(`#${name}`).boundingBox();
+      assert.ok(b && b.width >= 44 && b.height >= 44 && b.x >= 0 && b.x + b.width <= phone.width &&
+                b.y + b.height <= phone.height, `${name}: ${JSON.stringify(b)}`);
+    }
+
+    // A tap is a space: the title, the introduction, the first narration, and the run.
+    await page.tap('#screen');
+    await waitForScreen(page, (s) => count(census(s, cells(6, 30, 46)), [14]) === 0,
+                        'the introduction, by a tap');
+    await page.tap('#screen');
+    await waitForFirstNarration(page);
+    // Slow enough to watch: the first run at 2,000 steps a second, from the bar.
+    await page.tap('#slower');
+    await waitForStatus(page, /^10,000,000 steps a second$/, 'slower from "max"');
+    for (let i = 0; i < 12; ++i) await page.tap('#slower');
+    await waitForStatus(page, /^2,441 steps a second$/, 'halved twelve times');
+    await page.tap('#screen');
+    await waitForKind(page, 'run', 'the first run, by a tap');
+
+    // A tap in a run does nothing; the trail grows on.
+    await page.waitForTimeout(800);
+    await page.tap('#screen');
+    await letProgramRun(page, 10);
+    const trail = count(census(await readSurface(page), viewport), bodyColours);
+    assert.equal(screenKind(await readSurface(page)), 'run', 'a tap ended the run');
+    assert.ok(trail > 200, `a trail: ${trail}`);
+
+    // C wipes; held, it repeats like the key and leaves short tails only.
+    await page.tap('#key-c');
+    await letProgramRun(page, 5);
+    const wiped = count(census(await readSurface(page), viewport), bodyColours);
+    assert.ok(wiped < trail / 2, `C wiped the trail: ${trail} then ${wiped}`);
+    const cdp = await page.context().newCDPSession(page);
+    const c = await page.locator('#key-c').boundingBox();
+    const point = { x: c.x + c.width / 2, y: c.y + c.height / 2 };
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point] });
+    await page.waitForTimeout(900);
+    const held = [];
+    for (let i = 0; i < 4; ++i) {
+      held.push(count(census(await readSurface(page), viewport), bodyColours));
+      await page.waitForTimeout(150);
+    }
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    assert.ok(held.every((n) => n < trail / 3), `short tails while C is held: ${held}`);
+    await page.waitForTimeout(600);
+    const grown = count(census(await readSurface(page), viewport), bodyColours);
+    assert.ok(grown > Math.max(...held), `the trail grows again after release: ${held}, ${grown}`);
+
+    // N ends each run, a tap starts the next; the credits, and a last tap ends it.
+    await page.tap('#key-n');
+    for (let sequence = 2; sequence <= 8; ++sequence) {
+      await waitForKind(page, 'page', `narration ${sequence}`);
+      await page.tap('#screen');
+      await waitForKind(page, 'run', `run ${sequence}`);
+      await page.tap('#key-n');
+    }
+    await waitForKind(page, 'credits', 'the credits');
+    await page.tap('#screen');
+    await page.waitForFunction(() => window.threebodyStatus.state === 'ended', null,
+                               { timeout: 5000 });
+    assert.equal((await status(page)).exitStatus, 0);
+    assert.equal(await page.isDisabled('#key-n'), true, 'the keys are off after the end');
+    await page.context().close();
+  });
+
+  test('?start=7 begins at the seventh narration page; a bad start says so',
+       timeLimit, async () => {
+    const page = await openPage('?start=7');
+    const s = await waitForFirstNarration(page);
+    assert.equal(count(census(s, cells(6, 30, 46)), [14]), 0, 'no title');
+    assert.equal(await statusLine(page), '');
+    // Sequence 7 and then 8 are left: two runs, then the credits.
+    await page.keyboard.press('n');
+    await waitForKind(page, 'run', 'run 7');
+    await page.keyboard.press('n');
+    await waitForKind(page, 'page', 'narration 8');
+    await page.keyboard.press('n');
+    await waitForKind(page, 'run', 'run 8');
+    await page.keyboard.press('n');
+    await waitForKind(page, 'credits', 'the credits after sequence 8');
+    await page.context().close();
+
+    for (const [query, shown] of [['?start=9', '9'], ['?start=0', '0'], ['?start=x7', 'x7']]) {
+      const wrong = await openPage(query);
+      await waitForStatus(wrong, new RegExp(`^start "${shown}" is not a sequence from 1 to 8; ` +
+                                            'starting from the title$'), query);
+      const t = await readSurface(wrong);
+      assert.ok(count(census(t, cells(6, 30, 46)), [14]) > 100, `${query}: the title`);
+      await wrong.context().close();
+    }
   });
 });

@@ -4,9 +4,12 @@ xdotool, and read back from the screen. Checks the picture's 4:3 shape and colou
 points, the walk from the title to the credits, the pacing of sequence 1, the waiting pages'
 processor use, the time from a key to its effect, and every way out.
 
-Usage: window_test.py THREEBODY            the whole walk (skips when Xvfb or xdotool is missing)
-       window_test.py THREEBODY --no-display   the program without any display
-Exit status 0 passed, 1 failed, 77 skipped.
+Usage: window_test.py THREEBODY [--walk]      the whole walk
+       window_test.py THREEBODY --pace        sequence 1 at --rate 4000 and --rate max
+       window_test.py THREEBODY --scaling     --scaling integer and nearest, pixel for pixel
+       window_test.py THREEBODY --renderer    the title and a run through SDL's renderer
+       window_test.py THREEBODY --no-display  the program without any display
+Exit status 0 passed, 1 failed; a missing tool is a failure that names its package.
 """
 
 import ctypes
@@ -15,6 +18,7 @@ import os
 import pty
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -22,257 +26,9 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from xvfb_session import Failed, check, failures, start_xvfb  # noqa: E402
-
-SKIPPED = 77
-TITLE = "The Three-Body Problem"
-SURFACE_W, SURFACE_H = 640, 350
-SCREEN_W, SCREEN_H = 1280, 1024
-
-PALETTE = [
-    (0x00, 0x00, 0x00), (0x00, 0x00, 0xAA), (0x00, 0xAA, 0x00), (0x00, 0xAA, 0xAA),
-    (0xAA, 0x00, 0x00), (0xAA, 0x00, 0xAA), (0xAA, 0x55, 0x00), (0xAA, 0xAA, 0xAA),
-    (0x55, 0x55, 0x55), (0x55, 0x55, 0xFF), (0x55, 0xFF, 0x55), (0x55, 0xFF, 0xFF),
-    (0xFF, 0x55, 0x55), (0xFF, 0x55, 0xFF), (0xFF, 0xFF, 0x55), (0xFF, 0xFF, 0xFF),
-]
-BLACK, CYAN, WHITE, LIGHT_BLUE, LIGHT_CYAN = 0, 3, 7, 9, 11
-LIGHT_RED, LIGHT_MAGENTA, YELLOW, BRIGHT_WHITE = 12, 13, 14, 15
+from x_screen import *  # noqa: E402,F401,F403
 
 figures = []
-
-
-def require(condition, what):
-    if not check(condition, what):
-        raise Failed(what)
-
-
-# --- The screen, read through Xlib -------------------------------------------------------
-
-
-class XImage(ctypes.Structure):
-    _fields_ = [
-        ("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
-        ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
-        ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
-        ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
-        ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
-    ]
-
-
-class Shot:
-    """A rectangle of the screen as 32-bit pixels, blue-green-red-unused."""
-
-    def __init__(self, x, y, w, h, data, stride):
-        self.x, self.y, self.w, self.h = x, y, w, h
-        self.data, self.stride = data, stride
-
-    def rgb(self, x, y):
-        """The colour at screen point (x, y), which must lie inside the shot."""
-        i = (y - self.y) * self.stride + (x - self.x) * 4
-        return self.data[i + 2], self.data[i + 1], self.data[i]
-
-
-class Screen:
-    def __init__(self, display_name):
-        self.x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
-        self.x11.XOpenDisplay.restype = ctypes.c_void_p
-        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
-        self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        self.x11.XGetImage.restype = ctypes.POINTER(XImage)
-        self.x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
-                                       ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
-                                       ctypes.c_ulong, ctypes.c_int]
-        self.x11.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
-        self.display = self.x11.XOpenDisplay(display_name.encode())
-        if not self.display:
-            raise Failed("cannot open the virtual display " + display_name)
-        self.root = self.x11.XDefaultRootWindow(self.display)
-
-    def press_key(self, keysym_name):
-        """Presses and releases a key through XTEST; returns the time the press went out."""
-        xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
-        xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
-                                           ctypes.c_ulong]
-        self.x11.XStringToKeysym.restype = ctypes.c_ulong
-        self.x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
-        self.x11.XKeysymToKeycode.restype = ctypes.c_ubyte
-        self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        self.x11.XFlush.argtypes = [ctypes.c_void_p]
-        code = self.x11.XKeysymToKeycode(self.display,
-                                         self.x11.XStringToKeysym(keysym_name.encode()))
-        xtst.XTestFakeKeyEvent(self.display, code, 1, 0)
-        self.x11.XFlush(self.display)
-        sent = time.monotonic()
-        xtst.XTestFakeKeyEvent(self.display, code, 0, 0)
-        self.x11.XFlush(self.display)
-        return sent
-
-    def shot(self, x=0, y=0, w=SCREEN_W, h=SCREEN_H):
-        z_pixmap, all_planes = 2, ctypes.c_ulong(-1).value
-        image = self.x11.XGetImage(self.display, self.root, x, y, w, h, all_planes, z_pixmap)
-        if not image:
-            raise Failed("XGetImage failed")
-        try:
-            im = image.contents
-            if im.bits_per_pixel != 32:
-                raise Failed("the virtual screen is not 32 bits per pixel")
-            data = ctypes.string_at(im.data, im.bytes_per_line * im.height)
-            return Shot(x, y, w, h, data, im.bytes_per_line)
-        finally:
-            self.x11.XDestroyImage(image)
-
-
-def close_to(rgb, colour, tolerance=40):
-    p = PALETTE[colour]
-    return all(abs(a - b) <= tolerance for a, b in zip(rgb, p))
-
-
-_nearest = {}
-
-
-def nearest_colour(rgb):
-    colour = _nearest.get(rgb)
-    if colour is None:
-        colour = min(range(16), key=lambda c: sum((a - b) ** 2 for a, b in zip(rgb, PALETTE[c])))
-        _nearest[rgb] = colour
-    return colour
-
-
-class Picture:
-    """Where the surface lies on the screen: its pixel (sx, sy) maps to a screen rectangle."""
-
-    def __init__(self, x, y, w, h):
-        self.x, self.y, self.w, self.h = x, y, w, h
-
-    def point(self, sx, sy):
-        return (self.x + int((sx + 0.5) * self.w / SURFACE_W),
-                self.y + int((sy + 0.5) * self.h / SURFACE_H))
-
-    def colour_at(self, shot, sx, sy):
-        return nearest_colour(shot.rgb(*self.point(sx, sy)))
-
-    def has_colour_near(self, shot, sx, sy, colour, reach=2):
-        """Whether the colour shows within a few screen pixels of the point (for thin lines,
-        which the filter spreads over neighbouring pixels)."""
-        px, py = self.point(sx, sy)
-        return any(close_to(shot.rgb(x, y), colour)
-                   for y in range(py - reach, py + reach + 1)
-                   for x in range(px - reach, px + reach + 1))
-
-    def census(self, shot, x1, y1, x2, y2, step=1):
-        """How many of surface pixels x1..x2, y1..y2 (every step-th) show in each colour,
-        each read at the centre of where it lands on the screen."""
-        counts = [0] * 16
-        for sy in range(y1, y2 + 1, step):
-            for sx in range(x1, x2 + 1, step):
-                counts[self.colour_at(shot, sx, sy)] += 1
-        return counts
-
-    def points_of(self, shot, x1, y1, x2, y2, colour, step=1):
-        return [(sx, sy) for sy in range(y1, y2 + 1, step) for sx in range(x1, x2 + 1, step)
-                if self.colour_at(shot, sx, sy) == colour]
-
-    def cells(self, shot, row, col1, col2):
-        """The census of text cells row, col1..col2 (counted from 1)."""
-        return self.census(shot, 8 * (col1 - 1), 14 * (row - 1), 8 * col2 - 1, 14 * row - 1)
-
-
-def viewport_census(picture, shot):
-    return picture.census(shot, 182, 19, 593, 328, step=2)
-
-
-# --- Processes -----------------------------------------------------------------------------
-
-
-def run(args, **kwargs):
-    return subprocess.run(args, capture_output=True, text=True, **kwargs)
-
-
-class Program:
-    """The program under test, in a window on the virtual screen. With interactive=True its
-    input and output are a terminal, so the break exit asks for a key."""
-
-    def __init__(self, exe, display, args=(), interactive=False):
-        env = dict(os.environ, DISPLAY=display)
-        env.pop("WAYLAND_DISPLAY", None)
-        self.stderr = tempfile.TemporaryFile()
-        self.terminal = None
-        if interactive:
-            self.terminal, child = pty.openpty()
-            self.process = subprocess.Popen([exe, *args], env=env, stdin=child, stdout=child,
-                                            stderr=self.stderr)
-            os.close(child)
-        else:
-            self.process = subprocess.Popen([exe, *args], env=env, stdin=subprocess.DEVNULL,
-                                            stdout=subprocess.DEVNULL, stderr=self.stderr)
-        self.display = display
-        self.window = None
-
-    def find_window(self, timeout=10):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            r = run(["xdotool", "search", "--onlyvisible", "--name", "^" + TITLE + "$"],
-                    env=dict(os.environ, DISPLAY=self.display))
-            ids = r.stdout.split()
-            if ids:
-                self.window = ids[-1]
-                run(["xdotool", "windowfocus", "--sync", self.window],
-                    env=dict(os.environ, DISPLAY=self.display), timeout=5)
-                return self.geometry()
-            if self.process.poll() is not None:
-                break
-            time.sleep(0.05)
-        raise Failed("the window did not appear; stderr: " + self.error_text())
-
-    def geometry(self):
-        r = run(["xdotool", "getwindowgeometry", "--shell", self.window],
-                env=dict(os.environ, DISPLAY=self.display))
-        values = dict(line.split("=", 1) for line in r.stdout.split() if "=" in line)
-        return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
-
-    def keys(self, *keys, delay_ms=60):
-        run(["xdotool", "key", "--delay", str(delay_ms), *keys],
-            env=dict(os.environ, DISPLAY=self.display), timeout=30)
-
-    def cpu_seconds(self):
-        with open(f"/proc/{self.process.pid}/stat") as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-    def cpu_share(self, seconds):
-        c0, t0 = self.cpu_seconds(), time.monotonic()
-        time.sleep(seconds)
-        return (self.cpu_seconds() - c0) / (time.monotonic() - t0)
-
-    def wait(self, timeout):
-        try:
-            return self.process.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            return None
-
-    def error_text(self):
-        self.stderr.seek(0)
-        return self.stderr.read().decode(errors="replace")
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        if self.terminal is not None:
-            os.close(self.terminal)
-            self.terminal = None
-
-
-def wait_for(predicate, timeout, interval=0.02):
-    """Polls until predicate() gives something true; returns it, or None after the timeout."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() >= deadline:
-            return None
-        time.sleep(interval)
 
 
 # --- The walks -----------------------------------------------------------------------------
@@ -282,8 +38,11 @@ def open_on_title(exe, display, screen, **kwargs):
     program = Program(exe, display, **kwargs)
     x, y, w, h = program.find_window()
     picture = Picture(x, y, w, h)
-    require(wait_for(lambda: picture.colour_at(screen.shot(x, y, w, h), 20, 20) == LIGHT_BLUE, 5),
-            "the picture comes up")
+    # A bound on the wait, generous for a sanitizer build starting OpenGL on the processor.
+    require(wait_for(lambda: picture.colour_at(screen.shot(x, y, w, h), 20, 20) == LIGHT_BLUE,
+                     20), "the picture comes up (at the window's "
+                          f"({x}, {y}, {w}, {h}), now {program.geometry()}, colour "
+                          f"{screen.shot(x, y, w, h).rgb(*picture.point(20, 20))})")
     return program, picture
 
 
@@ -349,20 +108,22 @@ def walk_to_the_credits(exe, display, screen):
                   picture.colour_at(shot, 170, 200) == LIGHT_BLUE,
                   "the background around the panel stays light blue")
 
-        # Lowercase c leaves a narration page standing; Shift+C, an uppercase C, starts run 1,
-        # which draws a trail in all three bodies' colours.
-        program.keys("c")
-        time.sleep(0.5)
-        check(viewport_census(picture, screen.shot(x, y, w, h))[LIGHT_RED] == 0,
-              "'c' does not end a narration page")
-        program.keys("shift+c")
+        # Lowercase c leaves a narration page standing: typed before an n, the n starts run 1
+        # and the run goes on. Had the c ended the page, the n would have ended run 1 at once
+        # and the second page would stand.
         run_began = time.monotonic()
-        time.sleep(1.5)
-        shot = screen.shot(x, y, w, h)
-        counts = viewport_census(picture, shot)
-        check(counts[LIGHT_RED] > 30 and counts[BRIGHT_WHITE] > 30 and counts[LIGHT_BLUE] > 30,
-              "run 1 draws trails in light red, bright white and light blue "
-              f"({counts[LIGHT_RED]}, {counts[BRIGHT_WHITE]}, {counts[LIGHT_BLUE]} pixels)")
+        program.keys("c", "n")
+
+        def trails_drawn():
+            s = screen.shot(x, y, w, h)
+            c = viewport_census(picture, s)
+            return c if min(c[LIGHT_RED], c[BRIGHT_WHITE], c[LIGHT_BLUE]) > 30 else None
+
+        counts = wait_for(trails_drawn, 5)
+        check(counts is not None, "'c' does not end a narration page: after 'c n' run 1 draws "
+                                  "trails in light red, bright white and light blue")
+        check(counts is not None and counts[WHITE] == 0,
+              "and the narration is gone: the run is on, not the second page")
 
         def narration_page():
             s = screen.shot(x, y, w, h)
@@ -401,26 +162,37 @@ def walk_to_the_credits(exe, display, screen):
         check(gone is not None, "a key on a narration page starts the run")
         figures.append(f"key to its effect on screen: {1000 * latency:.1f} ms")
         check(latency < 0.25, f"the key's effect shows at once ({1000 * latency:.1f} ms)")
-        time.sleep(0.3)
         share = program.cpu_share(2)
         figures.append(f"processor use of a paced run at the default rate: {100 * share:.0f} % "
                        "of a core")
 
         # Held down, c repeats and wipes the picture again and again: the trails stay short.
-        time.sleep(0.5)
-        before = viewport_census(picture, screen.shot(x, y, w, h))
-        run(["xdotool", "keydown", "c"], env=dict(os.environ, DISPLAY=display))
-        time.sleep(1.5)
-        during = viewport_census(picture, screen.shot(x, y, w, h))
-        run(["xdotool", "keyup", "c"], env=dict(os.environ, DISPLAY=display))
         trail = lambda counts: counts[LIGHT_RED] + counts[BRIGHT_WHITE] + counts[LIGHT_BLUE]
-        check(0 < trail(during) < trail(before) / 2,
-              f"holding c animates: short trails ({trail(during)} pixels against "
-              f"{trail(before)} before)")
+        before = wait_for(lambda: (lambda c: c if trail(c) > 600 else None)(
+            viewport_census(picture, screen.shot(x, y, w, h))), 10)
+        require(before is not None, "run 2 draws long trails")
+        run(["xdotool", "keydown", "c"], env=dict(os.environ, DISPLAY=display))
+        try:
+            # Each wipe leaves a few discs; the animation shows as short trails seen again
+            # and again, never a long one.
+            short = [0]
 
-        # Through the rest with n: thirteen more keys end run 2, and pass every later page and
-        # run, which brings the credits.
-        program.keys(*(["n"] * 13), delay_ms=120)
+            def animating():
+                c = viewport_census(picture, screen.shot(x, y, w, h))
+                if 0 < trail(c) < trail(before) / 4:
+                    short[0] += 1
+                return short[0] >= 5
+
+            check(wait_for(animating, 5) is not None,
+                  f"holding c animates: short trails again and again (against {trail(before)} "
+                  "pixels before)")
+        finally:
+            run(["xdotool", "keyup", "c"], env=dict(os.environ, DISPLAY=display))
+
+        # Through the rest: n ends run 2; on the third page an uppercase C starts run 3 like
+        # any key; eleven more n's pass every later run and page, which brings the credits
+        # (one key short of them if the C were not taken as a page key).
+        program.keys("n", "shift+c", *(["n"] * 11), delay_ms=120)
 
         def credits_shown():
             s = screen.shot(x, y, w, h)
@@ -455,9 +227,9 @@ def walk_to_the_credits(exe, display, screen):
         check(wait_for(letterboxed, 3) is not None,
               "resized to 1200 x 600 the picture is 800 x 600 in the middle, black either side")
 
+        # Watched for up to 0.7 s: the credits must not end.
         program.keys("c")
-        time.sleep(0.7)
-        check(program.process.poll() is None, "'c' does not end the credits")
+        check(program.wait(0.7) is None, "'c' does not end the credits")
         program.keys("space")
         status = program.wait(5)
         check(status == 0, f"another key on the credits ends the program with status 0 "
@@ -491,8 +263,7 @@ def break_on_the_title(exe, display, screen):
         check(picture.cells(shot, 18, 9, 20)[LIGHT_BLUE] == sum(picture.cells(before, 18, 9, 20)),
               "nothing else on row 18 changes")
         check(title_is_shown(picture, shot), "the title stays behind the prompt")
-        time.sleep(1.0)
-        check(program.process.poll() is None, "the prompt waits for a key")
+        check(program.wait(1.0) is None, "the prompt waits for a key")
         program.keys("Return")
         status = program.wait(5)
         check(status == 0, f"a key after the prompt ends the program with status 0 "
@@ -501,12 +272,20 @@ def break_on_the_title(exe, display, screen):
         program.stop()
 
 
+def into_a_run(program, picture, screen):
+    """From the title through the introduction and the first page into run 1, which is known
+    to be on once its discs show."""
+    program.keys("x", "x", "x")
+    require(wait_for(lambda: viewport_census(picture, screen.shot(
+        picture.x, picture.y, picture.w, picture.h))[LIGHT_RED] > 0, 5) is not None,
+        "run 1 is on")
+
+
 def other_ways_out(exe, display, screen):
     """Ctrl+Scroll Lock during a run, away from a terminal; the signals; closing the window."""
     program, picture = open_on_title(exe, display, screen)
     try:
-        program.keys("x", "x", "x")
-        time.sleep(0.8)
+        into_a_run(program, picture, screen)
         program.keys("ctrl+Scroll_Lock")
         status = program.wait(5)
         check(status == 0, f"Ctrl+Scroll Lock in a run ends the program with status 0, no "
@@ -518,8 +297,7 @@ def other_ways_out(exe, display, screen):
         program, picture = open_on_title(exe, display, screen)
         try:
             if where == "in a run":
-                program.keys("x", "x", "x")
-                time.sleep(0.5)
+                into_a_run(program, picture, screen)
             program.process.send_signal(sig)
             status = program.wait(5)
             check(status == 0, f"{signal.Signals(sig).name} {where} ends the program with "
@@ -529,12 +307,219 @@ def other_ways_out(exe, display, screen):
 
     program, picture = open_on_title(exe, display, screen)
     try:
-        program.keys("x", "x", "x")
-        time.sleep(0.5)
+        into_a_run(program, picture, screen)
         close_window(screen, int(program.window))
         status = program.wait(5)
         check(status == 0, f"closing the window in a run ends the program with status 0 "
                            f"(status {status})")
+    finally:
+        program.stop()
+
+
+# --- Pace, scaling and the renderer ---------------------------------------------------------
+
+
+def time_sequence_one(exe, display, screen, args):
+    """Seconds from the key that ends the first page to the second page, read off the screen."""
+    program, picture = open_on_title(exe, display, screen, args=args)
+    try:
+        x, y, w, h = picture.x, picture.y, picture.w, picture.h
+
+        def narration(s):
+            v = viewport_census(picture, s)
+            return v[WHITE] > 100 and v[LIGHT_RED] == 0
+
+        program.keys("x", "x")
+        require(wait_for(lambda: narration(screen.shot(x, y, w, h)) and
+                         picture.census(screen.shot(x, y, w, h), 8, 154, 159, 279)[WHITE] > 50,
+                         5) is not None, "the first page comes up, with the panel")
+        began = screen.press_key("x")
+        # The second page is told from the first by its third line, on row 12.
+        shot = wait_for(lambda: (lambda s: s if narration(s) and picture.cells(
+            s, 12, 30, 65)[WHITE] > 20 else None)(screen.shot(x, y, w, h)), 30, interval=0.02)
+        lasted = time.monotonic() - began
+        require(shot is not None, "run 1 ends by itself and the second page follows")
+        return lasted
+    finally:
+        program.stop()
+
+
+def pace(exe, display, screen):
+    """The wall-clock time of sequence 1 (17,001 steps) at other rates than the default: at
+    4,000 steps a second it takes about 4.25 s, unpaced far less than the default's 8.5 s."""
+    lasted = time_sequence_one(exe, display, screen, ("--rate", "4000"))
+    figures.append(f"sequence 1 at --rate 4000: {lasted:.2f} s")
+    check(4.15 <= lasted <= 6.0, f"at --rate 4000 sequence 1 takes about 4.25 s ({lasted:.2f} s)")
+    lasted = time_sequence_one(exe, display, screen, ("--rate", "max"))
+    figures.append(f"sequence 1 at --rate max: {lasted:.2f} s")
+    check(lasted <= 2.5, f"at --rate max sequence 1 runs unpaced, well under the default's "
+                         f"8.5 s ({lasted:.2f} s)")
+
+
+SCALING_SCREEN = (2048, 1536)
+SCALING_WINDOW = (1940, 1440)
+
+
+def shown_rows(shot, x, y, w, h):
+    """Each screen row of the rectangle as a tuple of packed 0xRRGGBB values."""
+    rows = []
+    for j in range(h):
+        start = (y + j - shot.y) * shot.stride + (x - shot.x) * 4
+        words = struct.unpack_from(f"<{w}I", shot.data, start)
+        rows.append(tuple(v & 0xFFFFFF for v in words))
+    return rows
+
+
+def packed(colour):
+    r, g, b = PALETTE[colour]
+    return (r << 16) | (g << 8) | b
+
+
+def surface_rows_at(surface, kx):
+    """Each surface row as the screen row it gives with every pixel kx screen pixels wide."""
+    return [tuple(packed(c) for c in row for _ in range(kx)) for row in surface]
+
+
+def scaling(exe, display, screen):
+    """--scaling integer and nearest, in a window of 1940 x 1440, read back pixel for pixel
+    against the title as --render writes it. Integer: the largest whole multiples close to
+    4:3 are 3 across and 4 down (1920 x 1400, its pixel shape 2.8 % off), centred with bars of
+    10 and 20 pixels, every row exactly 4 screen rows. Nearest: the 4:3 rectangle of 1920 x 1440
+    at x 10, each surface row 4 or 5 screen rows, each column 3, no smoothing."""
+    title = rendered_surface(exe, "title")
+    ww, wh = SCALING_WINDOW
+    for mode in ("integer", "nearest"):
+        program = Program(exe, display, args=("--scaling", mode))
+        try:
+            program.find_window()
+            run(["xdotool", "windowmove", "--sync", program.window, "0", "0"],
+                env=dict(os.environ, DISPLAY=display), timeout=10)
+            run(["xdotool", "windowsize", "--sync", program.window, str(ww), str(wh)],
+                env=dict(os.environ, DISPLAY=display), timeout=10)
+            if mode == "integer":
+                px, py, pw, ph, ky = 10, 20, 1920, 1400, 4
+            else:
+                px, py, pw, ph, ky = 10, 0, 1920, 1440, None
+            expected = surface_rows_at(title, 3)
+
+            def settled():
+                wx, wy, w, h = program.geometry()
+                if (w, h) != (ww, wh):
+                    return None
+                s = screen.shot(wx, wy, ww, wh)
+                rows = shown_rows(s, wx + px, wy + py, pw, ph)
+                return (s, wx, wy, rows) if rows[0] == expected[0] and rows[-1] == expected[-1] \
+                    else None
+
+            got = wait_for(settled, 10, interval=0.1)
+            require(got is not None, f"--scaling {mode}: the title fills {pw} x {ph} at "
+                                     f"({px}, {py}) of the {ww} x {wh} window")
+            s, wx, wy, rows = got
+            # The bars around the picture are black.
+            bars = shown_rows(s, wx, wy, ww, wh)
+            edges = [bars[j] for j in (py - 1, py + ph) if 0 <= j < wh]
+            black_bars = all(v == 0 for row in edges for v in row) and all(
+                row[px - 1] == 0 and row[px + pw] == 0 for row in bars)
+            check(black_bars, f"--scaling {mode}: black bars around the picture")
+            # Rows that differ from both neighbours can be told apart on the screen: how many
+            # screen rows each of them takes.
+            distinct = [r for r in range(1, SURFACE_H - 1)
+                        if title[r] != title[r - 1] and title[r] != title[r + 1]]
+            heights = {r: 0 for r in distinct}
+            wrong = 0
+            for j, row in enumerate(rows):
+                if ky is not None:
+                    matches = [j // ky] if row == expected[j // ky] else []
+                else:
+                    # Nearest-neighbour: the surface row under the screen row's centre, give or
+                    # take one for the rounding at the boundaries.
+                    centre = (2 * j + 1) * SURFACE_H // (2 * ph)
+                    matches = [r for r in (centre - 1, centre, centre + 1)
+                               if 0 <= r < SURFACE_H and row == expected[r]]
+                wrong += not matches
+                for r in matches:
+                    if r in heights:
+                        heights[r] += 1
+            check(wrong == 0, f"--scaling {mode}: every screen row is its surface row, each "
+                              f"pixel 3 screen pixels wide, unsmoothed ({wrong} rows are not)")
+            seen = sorted(set(heights.values()))
+            if ky is not None:
+                check(seen == [ky], f"--scaling integer: every surface row is {ky} screen rows "
+                                    f"({seen})")
+            else:
+                check(seen == [4, 5], f"--scaling nearest: surface rows 4 or 5 screen rows each "
+                                      f"({seen})")
+            program.process.send_signal(signal.SIGTERM)
+            check(program.wait(5) == 0, f"--scaling {mode}: SIGTERM ends it with status 0")
+        finally:
+            program.stop()
+
+
+def mapped_mismatches(picture, shot, surface, step=2):
+    """The share of surface pixels (every step-th) whose colour does not show at the centre
+    of where they land."""
+    wrong = total = 0
+    for sy in range(0, SURFACE_H, step):
+        for sx in range(0, SURFACE_W, step):
+            total += 1
+            wrong += picture.colour_at(shot, sx, sy) != surface[sy][sx]
+    return wrong / total
+
+
+def renderer(exe, display, screen):
+    """The window host's other way of drawing, through SDL's renderer, which it takes when
+    SDL_RENDER_DRIVER asks for one (here Mesa's llvmpipe): the title and a run in their
+    colours."""
+    title = rendered_surface(exe, "title")
+    # Mesa unloads its driver before a sanitizer build's leak check, which then reports the
+    # driver's own allocations without a name to suppress them by; the program's memory is
+    # checked for leaks by the other window tests, so here the check is off, and with it the
+    # slow unwinding at every allocation that the suppressions need (llvmpipe compiling its
+    # shaders would take minutes).
+    asan = os.environ.get("ASAN_OPTIONS", "")
+    env = {"SDL_RENDER_DRIVER": "opengl",
+           "ASAN_OPTIONS": (asan + ":" if asan else "") + "detect_leaks=0:fast_unwind_on_malloc=1"}
+    program, picture = open_on_title(exe, display, screen, env=env)
+    try:
+        with open(f"/proc/{program.process.pid}/maps") as f:
+            maps = f.read()
+        check("swrast_dri" in maps or "libGLX_mesa" in maps or "libGL" in maps,
+              "with SDL_RENDER_DRIVER=opengl the program draws through OpenGL")
+        x, y, w, h = picture.x, picture.y, picture.w, picture.h
+        shot = wait_for(lambda: (lambda s: s if title_is_shown(picture, s) else None)(
+            screen.shot(x, y, w, h)), 5)
+        require(shot is not None, "renderer: the title's book title shows in yellow")
+        share = mapped_mismatches(picture, shot, title)
+        check(share < 0.03, f"renderer: the title shows in its colours at the mapped points "
+                            f"({100 * share:.1f} % differ)")
+        for row, col1, col2, colour, name in ((6, 30, 46, YELLOW, "book title"),
+                                              (10, 30, 42, LIGHT_CYAN, "author"),
+                                              (17, 30, 51, LIGHT_MAGENTA, "subject")):
+            counts = picture.cells(shot, row, col1, col2)
+            check(counts[colour] > 20, f"renderer: the {name} in its colour")
+        into_a_run(program, picture, screen)
+
+        def trails():
+            c = viewport_census(picture, screen.shot(x, y, w, h))
+            return c if min(c[LIGHT_RED], c[BRIGHT_WHITE], c[LIGHT_BLUE]) > 30 else None
+
+        counts = wait_for(trails, 5)
+        check(counts is not None, "renderer: run 1 draws trails in light red, bright white and "
+                                  "light blue")
+        if counts:
+            stray = sum(counts) - sum(counts[c] for c in (BLACK, LIGHT_RED, BRIGHT_WHITE,
+                                                          LIGHT_BLUE))
+            check(stray < 0.01 * sum(counts), f"renderer: and nothing else in the viewport "
+                                              f"({stray} pixels of other colours)")
+        shot = screen.shot(x, y, w, h)
+        check(picture.colour_at(shot, 100, 100) == LIGHT_BLUE and
+              picture.has_colour_near(shot, 179, 100, YELLOW) and
+              picture.census(shot, 8, 154, 159, 279)[BLACK] > 10000,
+              "renderer: background, frame and panel in their colours during the run")
+        program.process.send_signal(signal.SIGTERM)
+        status = program.wait(5)
+        check(status == 0, f"renderer: SIGTERM ends it with status 0 (status {status}; "
+                           f"stderr {program.error_text()[-600:]!r})")
     finally:
         program.stop()
 
@@ -548,14 +533,18 @@ def full_screen(exe, display, screen):
     """--fullscreen and Alt+Enter, which need a window manager to grant full screen: a small
     one (jwm) is started for this walk alone."""
     if shutil.which("jwm") is None:
-        print("SKIPPED: full screen, for want of jwm (scripts/install-deps installs it)")
+        check(False, "full screen needs jwm: install the Debian package jwm "
+                     "(scripts/install-deps installs it)")
         return
     config = tempfile.NamedTemporaryFile("w", suffix=".jwmrc", delete=False)
     config.write(JWM_CONFIG)
     config.close()
     wm = subprocess.Popen(["jwm", "-display", display, "-f", config.name],
                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(0.5)
+    # The window manager is up once it names its check window on the root window.
+    require(wait_for(lambda: "window id" in run(
+        ["xprop", "-root", "-display", display, "_NET_SUPPORTING_WM_CHECK"]).stdout, 10),
+        "jwm starts")
     program = Program(exe, display, args=("--fullscreen",))
     try:
         program.find_window()
@@ -620,7 +609,8 @@ def close_window(screen, window):
 
 def no_display(exe):
     base = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    base["XDG_RUNTIME_DIR"] = tempfile.mkdtemp()
+    runtime = tempfile.TemporaryDirectory(prefix="threebody-runtime-")
+    base["XDG_RUNTIME_DIR"] = runtime.name
     for extra, name in (({}, "no session at all"),
                         ({"DISPLAY": ":1999"}, "a DISPLAY that nothing answers")):
         r = run([exe], env=dict(base, **extra), stdin=subprocess.DEVNULL, timeout=30)
@@ -640,19 +630,23 @@ def main():
         no_display(exe)
         return 1 if failures else 0
 
-    missing = [tool for tool in ("Xvfb", "xdotool") if shutil.which(tool) is None]
-    for library in ("X11", "Xtst"):
-        if ctypes.util.find_library(library) is None:
-            missing.append("lib" + library)
+    mode = sys.argv[2] if len(sys.argv) > 2 else "--walk"
+    walks, size, tools, opengl = {
+        "--walk": ((walk_to_the_credits, break_on_the_title, other_ways_out, full_screen),
+                   (SCREEN_W, SCREEN_H), ("Xvfb", "xdotool", "xprop", "jwm"), False),
+        "--pace": ((pace,), (SCREEN_W, SCREEN_H), ("Xvfb", "xdotool"), False),
+        "--scaling": ((scaling,), SCALING_SCREEN, ("Xvfb", "xdotool"), False),
+        "--renderer": ((renderer,), (SCREEN_W, SCREEN_H), ("Xvfb", "xdotool"), True),
+    }[mode]
+    missing = missing_tools(tools, opengl=opengl)
     if missing:
-        print("SKIPPED: the window test needs " + ", ".join(missing) +
-              " (scripts/install-deps installs them)")
-        return SKIPPED
+        print(missing)
+        return 1
 
-    xvfb, display = start_xvfb(SCREEN_W, SCREEN_H)
+    xvfb, display = start_xvfb(*size)
     try:
         screen = Screen(display)
-        for walk in (walk_to_the_credits, break_on_the_title, other_ways_out, full_screen):
+        for walk in walks:
             try:
                 walk(exe, display, screen)
             except Failed:

@@ -1,0 +1,335 @@
+#include "app/command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "app/screen_names.h"
+#include "interactive/rate.h"
+#include "presentation/catalogue.h"
+#include "story/story.h"
+
+namespace threebody {
+
+namespace {
+
+constexpr long long noLimit = std::numeric_limits<long long>::max();
+
+// CLI11 words some errors as several lines; the program reports one.
+std::string firstLine(const std::string& s) {
+    const auto end = s.find('\n');
+    return end == std::string::npos ? s : s.substr(0, end);
+}
+
+// Plain decimal digits for a whole number 1..high, nothing before or after and no overflow.
+std::optional<long long> wholeNumber(const std::string& text, long long high) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    long long v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc{} || end != text.data() + text.size() || v < 1 || v > high)
+        return std::nullopt;
+    return v;
+}
+
+// The one check for every number option. It leaves the number in its plain form, because
+// CLI11's own conversion would read a leading 0 as octal or 0x as hexadecimal.
+CLI::Validator wholeNumberFromOneTo(long long high) {
+    return CLI::Validator(
+        [high](std::string& text) -> std::string {
+            const std::optional<long long> v = wholeNumber(text, high);
+            if (v) {
+                text = std::to_string(*v);
+                return {};
+            }
+            return "'" + text + "' is not " +
+                   (high == noLimit ? std::string("a positive whole number")
+                                    : "a whole number from 1 to " + std::to_string(high));
+        },
+        "");
+}
+
+// The numbers that name a sequence are checked against the demonstration's own count once it
+// is known (a story may have up to 50); here only their form and that upper bound.
+constexpr auto anySequence = static_cast<long long>(storySequencesMax);
+
+std::string numberRangeError(const std::string& text, int high) {
+    return "'" + text + "' is not a whole number from 1 to " + std::to_string(high);
+}
+
+const std::vector<std::pair<std::string, PictureFilter>> filterNames = {
+    {"sharp", PictureFilter::sharp},
+    {"integer", PictureFilter::integer},
+    {"nearest", PictureFilter::nearest},
+};
+
+constexpr const char* footer =
+    "Keys in the window: C clears the picture, hold C to animate, N goes to the next\n"
+    "sequence, Ctrl-Break (Ctrl+Pause) exits, Alt+Enter toggles full screen.\n"
+    "Pause or Alt+P pauses, Alt+Minus/Alt+Plus halve/double the pace (Alt+0 resets),\n"
+    "Alt+S saves a picture and Alt+R starts/stops a recording in the pictures folder.\n"
+    "\n"
+    "Screens for --render: title, intro, page1..page8 (a narration page), run1..run8 (the\n"
+    "picture when that run has ended) and credits, or all of them into a folder; with\n"
+    "--start N, page N onwards.\n"
+    "\n"
+    "Examples:\n"
+    "  threebody --rate max --scaling integer\n"
+    "  threebody --start 7\n"
+    "  threebody --trajectory 4 --steps 100\n"
+    "  threebody --render run1 -o run1.png --scale 2\n"
+    "  threebody --render all -o pictures/ --scale 2\n"
+    "  threebody --record run8 -o run8.gif\n"
+    "  threebody --story-template > mine.toml; threebody --story mine.toml";
+
+// The help lists each option with its value's name only: the groups and the descriptions say
+// what goes with what, which CLI11 would otherwise repeat as Needs and Excludes lists.
+class HelpFormatter : public CLI::Formatter {
+  public:
+    std::string make_option_opts(const CLI::Option* opt) const override {
+        const std::string type = opt->get_type_name();
+        return type.empty() ? std::string() : " " + type;
+    }
+};
+
+// Every option once: its value, its check and how it goes with the others.
+void declareOptions(CLI::App& app, CommandLine& cl) {
+    app.description(
+        "The planar three-body problem, shown as a narrated demonstration in a "
+        "window.");
+    app.footer(footer);
+    app.set_help_flag();  // a plain flag, so that --help beside an unknown option is an error
+    auto formatter = std::make_shared<HelpFormatter>();
+    formatter->column_width(24);
+    app.formatter(formatter);
+
+    // Declared in the order the help lists them; the groups follow the three ways to run.
+    app.add_flag("-h,--help")->description("Show this help and exit");
+    app.add_flag("--version")->description("Show the version and exit");
+    app.add_option_function<int>(
+           "--start", [&cl](int n) { cl.demonstration.firstSequence = n; },
+           "Begin at sequence N's page (1-8), as sequences 1 to N-1 left it; "
+           "also with --render")
+        ->type_name("N")
+        ->transform(wholeNumberFromOneTo(anySequence));
+    CLI::Option* story =
+        app.add_option("--story", cl.storyPath,
+                       "Show the sequences of a story file (TOML) instead of the built-in ones; "
+                       "with every mode")
+            ->type_name("FILE")
+            ->check(CLI::Validator(
+                [](std::string& s) { return s.empty() ? "the file name is empty" : ""; }, ""));
+    app.add_flag("--story-template", cl.storyTemplate,
+                 "Print the built-in sequences as a story file, to start one from")
+        ->excludes(story);
+
+    const std::vector<CLI::Option*> windowOnly = {
+        app.add_option("--rate", cl.rate, "Steps per second, 1-10000000 or max (default 2000)")
+            ->type_name("N|max")
+            ->transform(CLI::Validator(
+                [](std::string& text) -> std::string {
+                    const std::optional<long long> rate = parseStepsPerSecond(text);
+                    if (!rate)
+                        return "'" + text + "' is not a whole number from 1 to 10000000 or 'max'";
+                    text = std::to_string(*rate);
+                    return {};
+                },
+                "")),
+        app.add_option("--scaling", cl.filter, "sharp (default), integer or nearest")
+            ->type_name("MODE")
+            ->transform(
+                (CLI::IsMember(filterNames) & CLI::Transformer(filterNames)).description("")),
+        app.add_flag("--fullscreen", cl.fullscreen, "Start in full screen (Alt+Enter toggles)"),
+    };
+    for (CLI::Option* opt : windowOnly)
+        opt->group("Window");
+
+    CLI::Option* trajectory =
+        app.add_option("--trajectory", cl.trajectorySequence,
+                       "Print sequence N (1-8) as CSV on stdout instead of showing it")
+            ->type_name("N")
+            ->transform(wholeNumberFromOneTo(anySequence))
+            ->group("Trajectory");
+    app.add_option_function<long long>(
+           "--steps", [&cl](long long k) { cl.steps = k; },
+           "Stop after K steps (K >= 1); without it, where the run ends")
+        ->type_name("K")
+        ->transform(wholeNumberFromOneTo(noLimit))
+        ->needs(trajectory)
+        ->group("Trajectory");
+
+    CLI::Option* render =
+        app.add_option("--render", cl.renderScreen,
+                       "Write a picture of SCREEN to a PNG file without opening a window")
+            ->type_name("SCREEN")
+            ->check(CLI::Validator(
+                [](std::string& name) -> std::string {
+                    return name == "all" || findScreen(name, storySequencesMax)
+                               ? ""
+                               : name + " is not a screen";
+                },
+                ""))
+            ->excludes(trajectory)
+            ->group("Picture");
+    CLI::Option* record = app.add_option("--record", cl.recordRun,
+                                         "Write run N as an animated GIF, as the window shows it")
+                              ->type_name("runN")
+                              ->transform(CLI::Validator(
+                                  [](std::string& name) -> std::string {
+                                      const std::optional<ScreenName> screen =
+                                          findScreen(name, storySequencesMax);
+                                      if (!screen || screen->kind != ScreenName::Kind::run)
+                                          return "'" + name + "' is not a run (use run1..run8)";
+                                      name = std::to_string(screen->sequence);
+                                      return {};
+                                  },
+                                  ""))
+                              ->excludes(trajectory)
+                              ->excludes(render)
+                              ->group("Picture");
+    CLI::Option* output =
+        app.add_option("-o,--output", cl.outputPath,
+                       "The PNG file, the folder for all, or the GIF file to write")
+            ->type_name("FILE")
+            ->check(CLI::Validator(
+                [](std::string& s) { return s.empty() ? "the file name is empty" : ""; }, ""))
+            ->group("Picture");
+    render->needs(output);
+    record->needs(output);
+    app.add_option("--scale", cl.scale,
+                   "Draw at 4:3, N*640 x N*480 (N 1-8, a recording 1-4, default 1); without "
+                   "it a picture is the stored 640 x 350")
+        ->type_name("N")
+        ->transform(wholeNumberFromOneTo(8))
+        ->group("Picture");
+    app.add_option("--fps", cl.fps, "Frames a second of a recording (1-50, default 25)")
+        ->type_name("F")
+        ->transform(wholeNumberFromOneTo(50))
+        ->needs(record)
+        ->group("Picture");
+
+    app.get_option("--start")->excludes(trajectory);
+    for (CLI::Option* opt : windowOnly)
+        opt->excludes(trajectory)->excludes(render);
+    // A recording is paced as the window is; the window's picture settings are not for it.
+    for (CLI::Option* opt : windowOnly) {
+        if (opt->get_name() != "--rate")
+            opt->excludes(record);
+    }
+    app.get_option("--story-template")
+        ->excludes(trajectory)
+        ->excludes(render)
+        ->excludes(record)
+        ->excludes("--start");
+    for (CLI::Option* opt : windowOnly)
+        opt->excludes("--story-template");
+    for (CLI::Option* opt : app.get_options())
+        opt->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+}
+
+}  // namespace
+
+std::string usageText() {
+    CLI::App app{"", "threebody"};
+    CommandLine cl;
+    declareOptions(app, cl);
+    return app.help();
+}
+
+ParseResult parseCommandLine(int argc, const char* const* argv) {
+    ParseResult result;
+    CommandLine& cl = result.commandLine;
+    CLI::App app{"", "threebody"};
+    declareOptions(app, cl);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // CLI11 checks values and requirements before it looks at words it does not know; a
+        // misspelt option is the problem to name, not the requirement it then leaves unmet.
+        const std::vector<std::string> unknown = app.remaining();
+        result.error = firstLine(unknown.empty() ? e.what() : CLI::ExtrasError(unknown).what());
+        return result;
+    }
+    if (app.count("--help") > 0) {
+        cl.mode = RunMode::help;
+    } else if (app.count("--version") > 0) {
+        cl.mode = RunMode::version;
+    } else if (cl.storyTemplate) {
+        cl.mode = RunMode::storyTemplate;
+    } else if (app.count("--trajectory") > 0) {
+        cl.mode = RunMode::trajectory;
+    } else if (app.count("--render") > 0) {
+        cl.mode = RunMode::render;
+    } else if (app.count("--record") > 0) {
+        cl.mode = RunMode::record;
+    } else {
+        cl.mode = RunMode::window;
+    }
+
+    // What goes with what beyond one option needing or excluding another.
+    const bool picture = cl.mode == RunMode::render || cl.mode == RunMode::record;
+    if (!picture && (app.count("--output") > 0 || app.count("--scale") > 0)) {
+        result.error = std::string(app.count("--output") > 0 ? "--output" : "--scale") +
+                       " requires --render or --record";
+        return result;
+    }
+    if (cl.mode == RunMode::record) {
+        if (cl.scale > 4) {
+            result.error =
+                "--scale: '" + std::to_string(cl.scale) + "' is not a whole number from 1 to 4";
+            return result;
+        }
+        if (cl.scale == 0)
+            cl.scale = 1;
+        if (cl.rate == 0) {
+            result.error = "--rate: 'max' is not a whole number from 1 to 10000000";
+            return result;
+        }
+    }
+    // Without a story the sequences are known now; with one, main checks once it is read.
+    if (cl.storyPath.empty()) {
+        result.error = checkAgainstCatalogue(cl, builtInCatalogue());
+        if (!result.error.empty())
+            return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+std::string checkAgainstCatalogue(const CommandLine& cl, const Catalogue& catalogue) {
+    const auto count = static_cast<int>(catalogue.sequences.size());
+    // A plain number, 0 for no start: optimised code may read an unset optional's value in a
+    // combined test, which valgrind reports as a jump on an uninitialised value.
+    const int first = cl.demonstration.firstSequence.value_or(0);
+    if (first > count)
+        return "--start: " + numberRangeError(std::to_string(first), count);
+    if (cl.mode == RunMode::trajectory && cl.trajectorySequence > count)
+        return "--trajectory: " + numberRangeError(std::to_string(cl.trajectorySequence), count);
+    if (cl.mode == RunMode::record) {
+        const std::string run = "run" + std::to_string(cl.recordRun);
+        if (cl.recordRun > count)
+            return "--record: '" + run + "' is not a run (use run1..run" + std::to_string(count) +
+                   ")";
+        if (cl.recordRun < first)
+            return "--record " + run + " is not shown with --start " + std::to_string(first);
+        return {};
+    }
+    if (cl.mode != RunMode::render || cl.renderScreen == "all")
+        return {};
+    const std::string n = std::to_string(count);
+    const std::optional<ScreenName> screen = findScreen(cl.renderScreen, count);
+    if (!screen)
+        return "--render: " + cl.renderScreen + " is not one of title, intro, page1..page" + n +
+               ", run1..run" + n + " and credits";
+    // A demonstration started at sequence N never shows what comes before N.
+    if (first != 0 && !shownFromSequence(*screen, first)) {
+        const std::string f = std::to_string(first);
+        return "--render " + cl.renderScreen + " is not shown with --start " + f + " (only page" +
+               f + "..page" + n + ", run" + f + "..run" + n + " and credits)";
+    }
+    return {};
+}
+
+}  // namespace threebody

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "driver/demonstration.h"
+#include "interactive/fit.h"
+
+namespace threebody {
+
+enum class RunMode { window, trajectory, render, record, storyTemplate, help, version };
+
+struct CommandLine {
+    RunMode mode = RunMode::window;
+    // --trajectory N [--steps K]
+    int trajectorySequence = 0;
+    std::optional<long long> steps;
+    // --render SCREEN -o FILE [--scale N]; SCREEN is one of screenNames.
+    std::string renderScreen;
+    std::string outputPath;
+    int scale = 0;  // 0: the stored 640 x 350 pixels; N: N*640 x N*480, the 4:3 look
+    // --start N, for the window and --render; the catalogue is the built-in one unless main
+    // puts a story's there.
+    DemonstrationOptions demonstration;
+    // --story FILE; --story-template.
+    std::string storyPath;
+    bool storyTemplate = false;
+    // --record runN -o FILE.gif [--scale S] [--rate R] [--fps F]: the run, the frames a
+    // second; the file, the scale (1 by default) and the steps a second come from the fields
+    // --render and the window use.
+    int recordRun = 0;
+    int fps = 25;
+    // The window: steps per second (0 = unpaced), filter, full screen.
+    long long rate = 2000;
+    PictureFilter filter = PictureFilter::sharp;
+    bool fullscreen = false;
+};
+
+struct ParseResult {
+    bool ok = false;
+    CommandLine commandLine;
+    std::string error;  // one line naming the problem, when !ok
+};
+
+ParseResult parseCommandLine(int argc, const char* const* argv);
+
+// The checks that need the demonstration's sequences: the numbers given for --start and
+// --trajectory and the screen for --render must be among them. Empty, or one line naming the
+// problem.
+std::string checkAgainstCatalogue(const CommandLine& cl, const Catalogue& catalogue);
+
+// The help, made from the same declarations that parse the command line.
+std::string usageText();
+// The hint printed on stderr after a usage error.
+inline constexpr const char* usageHint = "Try 'threebody --help' for usage.";
+
+}  // namespace threebody

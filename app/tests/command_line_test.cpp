@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/screen_names.h"
+
+using namespace threebody;
+
+namespace {
+
+ParseResult parse(std::vector<std::string> args) {
+    std::vector<const char*> argv{"threebody"};
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    return parseCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+}  // namespace
+
+TEST(CommandLine, AcceptsTheDocumentedForms) {
+    EXPECT_EQ(parse({}).commandLine.mode, RunMode::window);
+    EXPECT_EQ(parse({}).commandLine.rate, 2000);
+
+    const ParseResult t = parse({"--trajectory", "7", "--steps", "12"});
+    ASSERT_TRUE(t.ok) << t.error;
+    EXPECT_EQ(t.commandLine.mode, RunMode::trajectory);
+    EXPECT_EQ(t.commandLine.trajectorySequence, 7);
+    EXPECT_EQ(t.commandLine.steps, 12);
+
+    const ParseResult r = parse({"--render", "run5", "-o", "x.png", "--scale", "3"});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.commandLine.mode, RunMode::render);
+    EXPECT_EQ(r.commandLine.renderScreen, "run5");
+    EXPECT_EQ(r.commandLine.outputPath, "x.png");
+    EXPECT_EQ(r.commandLine.scale, 3);
+    // Without --scale the picture is the stored surface, not the 4:3 look.
+    EXPECT_EQ(parse({"--render", "title", "-o", "x.png"}).commandLine.scale, 0);
+
+    const ParseResult w = parse({"--rate", "max", "--scaling", "integer", "--fullscreen"});
+    ASSERT_TRUE(w.ok) << w.error;
+    EXPECT_EQ(w.commandLine.rate, 0);
+    EXPECT_EQ(w.commandLine.filter, PictureFilter::integer);
+    EXPECT_TRUE(w.commandLine.fullscreen);
+    EXPECT_EQ(parse({"--rate", "10000000"}).commandLine.rate, 10000000);
+
+    // --start in the window and for the screens a demonstration started there shows.
+    EXPECT_FALSE(parse({}).commandLine.demonstration.firstSequence);
+    const ParseResult s = parse({"--start", "3", "--rate", "max"});
+    ASSERT_TRUE(s.ok) << s.error;
+    EXPECT_EQ(s.commandLine.mode, RunMode::window);
+    EXPECT_EQ(s.commandLine.demonstration.firstSequence, 3);
+    for (const auto& [screen, start] : std::vector<std::pair<std::string, std::string>>{
+             {"page1", "1"}, {"run7", "7"}, {"run8", "2"}, {"page8", "8"}, {"credits", "8"}}) {
+        const ParseResult p = parse({"--render", screen, "-o", "x.png", "--start", start});
+        ASSERT_TRUE(p.ok) << screen << " --start " << start << ": " << p.error;
+        EXPECT_EQ(p.commandLine.demonstration.firstSequence, std::stoi(start));
+    }
+
+    EXPECT_EQ(parse({"--help"}).commandLine.mode, RunMode::help);
+    EXPECT_EQ(parse({"--version"}).commandLine.mode, RunMode::version);
+}
+
+TEST(CommandLine, RejectsBadInputWithOneLineNamingTheProblem) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string mentions;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "--bogus"},
+        {{"--trajectory"}, "--trajectory"},
+        {{"--trajectory", "0"}, "--trajectory"},
+        {{"--trajectory", "9"}, "--trajectory"},
+        {{"--trajectory", "1.5"}, "--trajectory"},
+        {{"--trajectory", "one"}, "--trajectory"},
+        {{"--trajectory", "3abc"}, "whole number"},
+        {{"--trajectory", "0x3"}, "--trajectory"},
+        {{"--trajectory", "+3"}, "--trajectory"},
+        {{"--trajectory", " 3"}, "--trajectory"},
+        {{"--render", "title", "-o", "a.png", "--scale", "2.0"}, "--scale"},
+        {{"--trajectory", "1", "--steps", "0"}, "--steps"},
+        {{"--trajectory", "1", "--steps", "-3"}, "--steps"},
+        {{"--trajectory", "1", "--steps", "99999999999999999999999"}, "--steps"},
+        {{"--steps", "5"}, "--steps"},
+        {{"--trajectory", "1", "--trajectory", "2"}, "--trajectory"},
+        {{"--trajectory", "1", "--render", "title", "-o", "a.png"}, "--render"},
+        {{"--render", "title"}, "-o"},
+        {{"--render", "run9", "-o", "a.png"}, "run9"},
+        {{"--render", "title", "-o", ""}, "--output"},
+        {{"--render", "title", "-o", "a.png", "--scale", "9"}, "--scale"},
+        {{"--scale", "2"}, "--scale"},
+        {{"-o", "a.png"}, "--output"},
+        {{"--rate", "0"}, "--rate"},
+        {{"--rate", "10000001"}, "--rate"},
+        {{"--rate", "fast"}, "--rate"},
+        {{"--rate", "12x"}, "--rate"},
+        {{"--scaling", "blurry"}, "--scaling"},
+        {{"--trajectory", "2", "--rate", "5"}, "--rate"},
+        {{"stray"}, "stray"},
+        {{"--scaling", "0"}, "--scaling"},
+        {{"--Render", "title", "-o", "a.png"}, "--Render"},
+        {{"--start"}, "--start"},
+        {{"--start", "0"}, "--start"},
+        {{"--start", "9"}, "--start"},
+        {{"--start", "two"}, "--start"},
+        {{"--start", "+2"}, "--start"},
+        {{"--start", "1", "--start", "2"}, "--start"},
+        {{"--trajectory", "3", "--start", "3"}, "--start"},
+        {{"--render", "page3", "-o", "a.png", "--start", "5"}, "page3"},
+        {{"--render", "run4", "-o", "a.png", "--start", "5"}, "run4"},
+        {{"--render", "title", "-o", "a.png", "--start", "2"}, "title"},
+        {{"--render", "intro", "-o", "a.png", "--start", "1"}, "intro"},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.args)
+            joined += a + " ";
+        const ParseResult r = parse(c.args);
+        EXPECT_FALSE(r.ok) << joined;
+        EXPECT_NE(r.error.find(c.mentions), std::string::npos) << joined << "-> " << r.error;
+        EXPECT_EQ(r.error.find('\n'), std::string::npos) << joined << "-> " << r.error;
+    }
+}
+
+// One rule for the sequence number, whether it comes from --start or the page's ?start=N.
+TEST(CommandLine, StartTakesWhatTheSharedFirstSequenceParserTakes) {
+    for (const char* text : {"1", "5", "8", "08", "0", "9", "", "-1", "+1", "1.0", "1e0", "0x1",
+                             " 1", "1 ", "one", "18446744073709551617"}) {
+        const ParseResult r = parse({"--start", text});
+        EXPECT_EQ(r.ok, parseFirstSequence(text).has_value()) << "'" << text << "'";
+        if (r.ok) {
+            EXPECT_EQ(r.commandLine.demonstration.firstSequence, parseFirstSequence(text));
+        }
+    }
+}
+
+TEST(CommandLine, RenderTakesEveryNamedScreenAndOnlyThoseAStartShows) {
+    for (const ScreenName& screen : screenNames) {
+        const std::string name(screen.name);
+        EXPECT_TRUE(parse({"--render", name, "-o", "x.png"}).ok) << name;
+        for (int start = 1; start <= 8; ++start) {
+            // Pages and runs from the start on, and the credits; never the title or intro.
+            const bool shown = screen.kind == ScreenName::Kind::credits ||
+                               (screen.sequence >= start && screen.sequence != 0);
+            const ParseResult r =
+                parse({"--render", name, "-o", "x.png", "--start", std::to_string(start)});
+            EXPECT_EQ(r.ok, shown) << name << " --start " << start << ": " << r.error;
+        }
+    }
+    EXPECT_FALSE(findScreen("run9"));
+    EXPECT_FALSE(findScreen("Title"));
+}
+
+TEST(CommandLine, TheHelpListsEveryOptionAndTheKeys) {
+    const std::string help = usageText();
+    for (const char* text : {"--help", "--version", "--start N", "--rate N|max", "--scaling MODE",
+                             "--fullscreen", "--trajectory N", "--steps K", "--render SCREEN",
+                             "-o,--output FILE", "--scale N", "Ctrl-Break", "page1..page8"})
+        EXPECT_NE(help.find(text), std::string::npos) << text;
+    // The groups say what goes with what; CLI11's own Needs/Excludes lists stay out of it.
+    EXPECT_EQ(help.find("Excludes"), std::string::npos) << help;
+}

@@ -1,0 +1,315 @@
+#include "event_loop.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <clocale>
+#include <ctime>
+#include <iostream>
+
+#include "interactive/playback.h"
+#include "key_translation.h"
+
+namespace threebody {
+namespace {
+
+using Clock = MainWindow::Clock;
+using namespace std::chrono_literals;
+// How long the title keeps what just changed.
+constexpr auto newsShown = 3s;
+// The longest wait for an event: a wake-up lost anywhere costs this at most.
+constexpr auto longestWait = 500ms;
+
+void deliverKeystroke(DisplayServices& ds, FrameExchange& ex, Keystroke key) {
+    deliverKey(ds, key);  // lost when the queue is full, as on the machine this imitates
+    wakeProgramThread(ex);
+}
+
+void toggleFullscreen(MainWindow& w) {
+    w.fullscreen = !w.fullscreen;
+    SDL_SetWindowFullscreen(w.window, w.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    w.redrawNeeded = true;
+}
+
+void tell(MainWindow& w, std::string news) {
+    w.news = std::move(news);
+    w.newsUntil = Clock::now() + newsShown;
+    updateTitle(w, Clock::now());
+}
+
+void setPace(MainWindow& w, FrameExchange& ex, long long pace) {
+    w.pace = pace;
+    ex.stepsPerSecond.store(pace);
+    wakeProgramThread(ex);
+    tell(w, paceText(pace));
+}
+
+void setPaused(MainWindow& w, FrameExchange& ex, bool paused) {
+    w.paused = paused;
+    ex.paused.store(paused);
+    wakeProgramThread(ex);
+    // "paused" stays while it lasts; resuming says nothing more.
+    w.news.clear();
+    updateTitle(w, Clock::now());
+}
+
+void toggleRecording(MainWindow& w) {
+    const auto now = Clock::now();
+    if (w.captures.recording()) {
+        w.captures.stopRecording(now);
+    } else if (w.havePicture) {
+        w.news.clear();
+        w.captures.startRecording(w.picture, now, std::time(nullptr));
+    }
+    updateTitle(w, now);
+}
+
+// The keys the window keeps for itself. A held key repeats; all but the pace act on the first
+// press only.
+void runHostKey(MainWindow& w, FrameExchange& ex, HostKey key, bool repeat) {
+    if (repeat && key != HostKey::slowerPace && key != HostKey::fasterPace)
+        return;
+    switch (key) {
+        case HostKey::toggleFullscreen:
+            toggleFullscreen(w);
+            break;
+        case HostKey::togglePause:
+            setPaused(w, ex, !w.paused);
+            break;
+        case HostKey::slowerPace:
+            setPace(w, ex, slowerPace(w.pace));
+            break;
+        case HostKey::fasterPace:
+            setPace(w, ex, fasterPace(w.pace));
+            break;
+        case HostKey::startingPace:
+            setPace(w, ex, w.startingPace);
+            break;
+        case HostKey::savePicture:
+            // What the window shows now; before the first frame it shows nothing to save.
+            if (w.havePicture)
+                w.captures.savePicture(w.picture, std::time(nullptr));
+            break;
+        case HostKey::toggleRecording:
+            toggleRecording(w);
+            break;
+    }
+}
+
+void handleKeyDown(const SDL_KeyboardEvent& e, MainWindow& w, FrameExchange& ex,
+                   DisplayServices& ds) {
+    const SDL_Keysym& k = e.keysym;
+    w.lastKeyDownMod = k.mod;
+    const KeyPress press = translateKeyDown(k.sym, k.scancode, k.mod);
+    w.swallowText = press.kind == KeyPress::Kind::hostKey;
+    switch (press.kind) {
+        case KeyPress::Kind::keystroke:
+            deliverKeystroke(ds, ex, press.key);
+            break;
+        case KeyPress::Kind::breakChord:
+            requestBreak(ds);
+            // The break ends the program at once, paused or not.
+            if (w.paused)
+                setPaused(w, ex, false);
+            wakeProgramThread(ex);
+            break;
+        case KeyPress::Kind::hostKey:
+            runHostKey(w, ex, press.hostKey, e.repeat != 0);
+            break;
+        case KeyPress::Kind::nothing:
+            break;
+    }
+}
+
+void handleTextInput(const SDL_TextInputEvent& e, MainWindow& w, FrameExchange& ex,
+                     DisplayServices& ds) {
+    // The text follows the key press that typed it, so that press's modifiers hold; the "s"
+    // of Alt+S is the window's.
+    if (w.swallowText) {
+        w.swallowText = false;
+        return;
+    }
+    std::array<Keystroke, SDL_TEXTINPUTEVENT_TEXT_SIZE> keys{};
+    const int n =
+        translateTextInput(e.text, w.lastKeyDownMod, keys.data(), static_cast<int>(keys.size()));
+    for (int i = 0; i < n; ++i)
+        deliverKeystroke(ds, ex, keys[static_cast<std::size_t>(i)]);
+}
+
+void handleWindowEvent(const SDL_WindowEvent& e, MainWindow& w, FrameExchange& ex) {
+    switch (e.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            requestQuit(ex);
+            break;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            updateFrameInterval(w, ex);
+            w.redrawNeeded = true;
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            w.redrawNeeded = true;
+            break;
+        default:
+            break;
+    }
+}
+
+void handleEvent(const SDL_Event& e, MainWindow& w, FrameExchange& ex, DisplayServices& ds) {
+    switch (e.type) {
+        case SDL_QUIT:
+            requestQuit(ex);
+            break;
+        case SDL_WINDOWEVENT:
+            handleWindowEvent(e.window, w, ex);
+            break;
+        case SDL_RENDER_DEVICE_RESET:
+            w.presenter.deviceReset();
+            w.redrawNeeded = true;
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+            w.redrawNeeded = true;
+            break;
+        case SDL_KEYDOWN:
+            handleKeyDown(e.key, w, ex, ds);
+            break;
+        case SDL_TEXTINPUT:
+            handleTextInput(e.text, w, ex, ds);
+            break;
+        default:
+            // The wake-up event needs nothing here: frames are serviced after every batch.
+            break;
+    }
+}
+
+bool windowVisible(const MainWindow& w) {
+    const std::uint32_t flags = SDL_GetWindowFlags(w.window);
+    return (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
+}
+
+// Takes a frame the program has handed over and shows it, unless the window is hidden, in
+// which case the latest one waits for the window to come back.
+void serviceFrame(MainWindow& w, FrameExchange& ex) {
+    const bool fresh = takeFrame(ex, w.picture);
+    if (fresh) {
+        w.havePicture = true;
+        w.pictureIsNew = true;
+        w.redrawNeeded = true;
+    }
+    presentIfNeeded(w);
+    if (fresh)
+        presenterDone(ex);
+}
+
+// Xlib converts a title to the window's properties by the locale's character type, and a
+// program runs in "C", where the dash of a title with news does not convert (the title that
+// window managers show, _NET_WM_NAME, would stay as it was). So such a title is set under
+// C.UTF-8. Only then: in that locale Xlib marks the older WM_NAME as UTF-8 text, which some
+// tools cannot read, and the plain title keeps it plain.
+void setTitle(SDL_Window* window, const std::string& title) {
+    const bool ascii = std::all_of(title.begin(), title.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+        SDL_SetWindowTitle(window, title.c_str());
+        return;
+    }
+    const char* before = std::setlocale(LC_CTYPE, nullptr);
+    const std::string previous = before != nullptr ? before : "C";
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    SDL_SetWindowTitle(window, title.c_str());
+    std::setlocale(LC_CTYPE, previous.c_str());
+}
+
+// What the workers have finished, and the recording's sample when it is due.
+void serviceCaptures(MainWindow& w, Clock::time_point now) {
+    for (std::string& news : w.captures.takeNews())
+        tell(w, std::move(news));
+    if (w.captures.recording() && w.havePicture)
+        w.captures.sample(w.picture, now);
+    updateTitle(w, now);
+}
+
+// How long the event loop may wait: until the next sample, the next second of the recording's
+// clock or the end of the news, and never longer than longestWait.
+int waitTimeout_ms(const MainWindow& w, Clock::time_point now) {
+    auto until = now + longestWait;
+    if (w.captures.recording()) {
+        until = std::min(until, w.captures.nextSample());
+        const auto elapsed = now - w.captures.recordingStart();
+        until = std::min(until, now + (1s - elapsed % 1s));
+    }
+    if (!w.news.empty())
+        until = std::min(until, w.newsUntil);
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+    return static_cast<int>(std::max<long long>(ms, 0));
+}
+
+}  // namespace
+
+void updateTitle(MainWindow& w, Clock::time_point now) {
+    if (!w.news.empty() && now >= w.newsUntil)
+        w.news.clear();
+    std::string news = w.news;
+    if (news.empty() && w.captures.recording()) {
+        const auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(now - w.captures.recordingStart())
+                .count();
+        news = "\u25cf recording " + std::to_string(seconds / 60) + ":" +
+               (seconds % 60 < 10 ? "0" : "") + std::to_string(seconds % 60);
+        if (w.paused)
+            news = "paused, " + news;
+    } else if (news.empty() && w.paused) {
+        news = "paused";
+    }
+    const std::string title = titleWith(news);
+    if (title != w.title) {
+        w.title = title;
+        setTitle(w.window, title);
+    }
+}
+
+void updateFrameInterval(MainWindow& w, FrameExchange& ex) {
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(w.window);
+    int hz = 60;
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+        hz = std::clamp(mode.refresh_rate, 24, 500);
+    // With vsync a little under one refresh, so that every refresh can get a frame; without
+    // it the refresh rate itself is the limit.
+    const long long interval = 1'000'000'000LL / hz;
+    ex.handoverInterval_ns.store(w.presenter.waitsForRefresh() ? interval * 3 / 4 : interval);
+}
+
+void presentIfNeeded(MainWindow& w) {
+    if (!w.redrawNeeded || !windowVisible(w))
+        return;
+    if (w.presenter.followWindowSize())
+        w.changes.forget();
+    if (w.havePicture) {
+        w.presenter.present(&w.picture, w.changes.changes(w.picture, w.pictureIsNew));
+        w.changes.shown(w.picture);
+    } else {
+        w.presenter.present(nullptr, {});
+    }
+    w.pictureIsNew = false;
+    w.redrawNeeded = false;
+}
+
+void runEventLoop(MainWindow& w, FrameExchange& ex, DisplayServices& ds) {
+    while (!ex.finished.load() && !ex.displayReleased.load() && !ex.quit.load()) {
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, waitTimeout_ms(w, Clock::now())) != 0) {
+            handleEvent(e, w, ex, ds);
+            while (SDL_PollEvent(&e) != 0)
+                handleEvent(e, w, ex, ds);
+        }
+        if (!ex.displayReleased.load())
+            serviceFrame(w, ex);
+        serviceCaptures(w, Clock::now());
+    }
+}
+
+}  // namespace threebody

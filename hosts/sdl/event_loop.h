@@ -1,0 +1,69 @@
+#pragma once
+
+// The main thread's side of the window: it takes the window's events, turns key presses into
+// keystrokes for the program, and presents the frames the program hands over.
+
+#include <SDL_video.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "captures.h"
+#include "change_tracker.h"
+#include "display/display.h"
+#include "frame_exchange.h"
+#include "presenter.h"
+
+namespace threebody {
+
+// What the main thread keeps of the window and the picture in it.
+struct MainWindow {
+    using Clock = std::chrono::steady_clock;
+
+    MainWindow(SDL_Window* window, Presenter& presenter, bool fullscreen, Captures& captures,
+               long long startingPace)
+        : window(window),
+          presenter(presenter),
+          fullscreen(fullscreen),
+          captures(captures),
+          startingPace(startingPace),
+          pace(startingPace) {}
+
+    SDL_Window* window;
+    Presenter& presenter;
+    bool fullscreen;
+    ChangeTracker changes;
+    Surface picture{};          // the latest frame handed over
+    bool havePicture = false;   // one has been handed over
+    bool pictureIsNew = false;  // not presented yet
+    bool redrawNeeded = true;
+    // The modifiers of the last key press, for the text that it typed.
+    std::uint16_t lastKeyDownMod = 0;
+    // The last key press was a host key: the text it types is not the program's.
+    bool swallowText = false;
+
+    // The playback controls and what the title says of them.
+    Captures& captures;
+    long long startingPace;
+    long long pace;
+    bool paused = false;
+    std::string news;  // what just changed, shown until newsUntil
+    Clock::time_point newsUntil{};
+    std::string title;  // as last set
+};
+
+// Sets the window's title to what it should say now, if that has changed.
+void updateTitle(MainWindow& w, MainWindow::Clock::time_point now);
+
+// Tells the program thread how often to hand frames over: about once a refresh.
+void updateFrameInterval(MainWindow& w, FrameExchange& ex);
+
+// Presents what the window should show, if it needs drawing and can be seen.
+void presentIfNeeded(MainWindow& w);
+
+// Takes events and presents frames until the program thread has finished or given the display
+// back, or the program has been asked to quit.
+void runEventLoop(MainWindow& w, FrameExchange& ex, DisplayServices& ds);
+
+}  // namespace threebody

@@ -1,0 +1,27 @@
+#pragma once
+
+// The window host: the surface in a desktop window through SDL2, keystrokes from its keyboard.
+// The program runs on a thread of its own and never touches SDL; the calling thread owns the
+// window, takes its events and presents the frames that the program hands over at its polls.
+
+#include <functional>
+
+#include "display/display.h"
+#include "interactive/fit.h"
+#include "interactive/rate.h"
+
+namespace threebody {
+
+struct WindowOptions {
+    // Integration steps (key polls) per second of wall-clock time; 0 runs unpaced.
+    long long stepsPerSecond = defaultStepsPerSecond;
+    PictureFilter filter = PictureFilter::sharp;
+    bool fullscreen = false;
+};
+
+// Opens the window, runs program on a layer hosted by it and returns the exit status: the
+// program's own, 0 when the window is closed or SIGINT or SIGTERM arrives, 1 with a line on
+// stderr when no window can be opened. Must be called on the main thread.
+int runInWindow(const WindowOptions& options, const std::function<int(DisplayServices&)>& program);
+
+}  // namespace threebody

@@ -1,0 +1,110 @@
+// The window's recordings, driven with made-up times so that a pause of minutes takes none,
+// and read back by giflib's own decoder.
+
+#include "captures.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <numeric>
+
+#include "support/gif_frames.h"
+#include "support/scratch.h"
+
+namespace threebody {
+namespace {
+
+using testing_support::DecodedGif;
+using testing_support::decodeGif;
+using testing_support::GifCanvas;
+using testing_support::ScratchDir;
+using namespace std::chrono_literals;
+
+// A surface of its own for each number: the whole surface changes from one to the next, and
+// the number's bits stand in the top row, so no two of the first thousand are alike.
+void drawNumbered(Surface& s, int n) {
+    s.fill(static_cast<std::uint8_t>(1 + n % 14));
+    for (int bit = 0; bit < 10; ++bit)
+        s[static_cast<std::size_t>(bit)] = (n >> bit) & 1 ? 15 : 0;
+}
+
+// Runs the workers to the end and reads the one recording they left in the folder.
+DecodedGif finishedRecording(Captures& captures, Captures::Clock::time_point stop,
+                             const ScratchDir& dir) {
+    captures.finish(stop);
+    std::vector<std::filesystem::path> gifs;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        gifs.push_back(entry.path());
+    if (gifs.size() != 1 || gifs[0].extension() != ".gif") {
+        DecodedGif none;
+        none.error = "the folder does not hold exactly one .gif";
+        return none;
+    }
+    return decodeGif(gifs[0].string());
+}
+
+TEST(Captures, APauseLongerThanTheLongestGifDelayIsSplitAndTheDelaysAddUp) {
+    ScratchDir dir("captures-pause");
+    Captures captures(dir.path().string(), [] {});
+    const auto t0 = Captures::Clock::time_point{} + 1000s;
+    Surface a{}, b{};
+    drawNumbered(a, 1);
+    drawNumbered(b, 2);
+    captures.startRecording(a, t0, 0);
+    // A paused window goes on handing over the same picture 25 times a second.
+    for (int i = 1; i <= 50; ++i)
+        captures.sample(b, t0 + i * Captures::sampleInterval);
+    // Eleven minutes and forty seconds on one picture: 70,000 hundredths, more than 65,535.
+    const DecodedGif gif = finishedRecording(captures, t0 + 40ms + 699960ms, dir);
+    ASSERT_EQ(gif.error, "");
+    ASSERT_EQ(gif.frames.size(), 3u);
+    EXPECT_EQ(gif.frames[0].delay_cs, 4);
+    EXPECT_EQ(gif.frames[1].delay_cs, 65535);
+    EXPECT_EQ(gif.frames[2].delay_cs, 70000 - 4 - 65535);
+    GifCanvas canvas(gif.width, gif.height);
+    canvas.draw(gif.frames[0]);
+    EXPECT_EQ(canvas.differencesFrom(a, 1), 0);
+    canvas.draw(gif.frames[1]);
+    canvas.draw(gif.frames[2]);
+    EXPECT_EQ(canvas.differencesFrom(b, 1), 0);
+}
+
+// Samples handed over far faster than 25 a second: a copy of a surface takes microseconds
+// and encoding a frame that changes everywhere takes milliseconds, so the eight waiting places
+// fill and samples are left out. What is written must still be true to its times: each frame
+// is a sample as it was handed over, shown from that sample's time until the next frame's.
+TEST(Captures, AnEncoderThatFallsBehindLeavesSamplesOutAndKeepsTheirTime) {
+    ScratchDir dir("captures-behind");
+    Captures captures(dir.path().string(), [] {});
+    const auto t0 = Captures::Clock::time_point{} + 1000s;
+    constexpr int samples = 600;
+    Surface s{};
+    drawNumbered(s, 0);
+    captures.startRecording(s, t0, 0);
+    for (int i = 1; i < samples; ++i) {
+        drawNumbered(s, i);
+        captures.sample(s, t0 + i * Captures::sampleInterval);
+    }
+    const DecodedGif gif =
+        finishedRecording(captures, t0 + samples * Captures::sampleInterval, dir);
+    ASSERT_EQ(gif.error, "");
+    EXPECT_GT(captures.samplesDropped(), 0);
+    EXPECT_EQ(static_cast<long long>(gif.frames.size()) + captures.samplesDropped(), samples);
+
+    GifCanvas canvas(gif.width, gif.height);
+    int shownFrom_cs = 0;
+    for (std::size_t f = 0; f < gif.frames.size(); ++f) {
+        SCOPED_TRACE("frame " + std::to_string(f));
+        const int delay = gif.frames[f].delay_cs;
+        // Samples are 4/100 s apart, so a frame lasts whole samples.
+        ASSERT_TRUE(delay > 0 && delay % 4 == 0) << delay;
+        canvas.draw(gif.frames[f]);
+        drawNumbered(s, shownFrom_cs / 4);
+        ASSERT_EQ(canvas.differencesFrom(s, 1), 0);
+        shownFrom_cs += delay;
+    }
+    EXPECT_EQ(shownFrom_cs, samples * 4);
+}
+
+}  // namespace
+}  // namespace threebody

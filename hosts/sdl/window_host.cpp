@@ -1,0 +1,161 @@
+#include "window_host.h"
+
+#include <algorithm>
+#include <exception>
+#include <iostream>
+
+namespace threebody {
+namespace {
+
+using namespace std::chrono_literals;
+constexpr auto briefPause = 500ms;
+
+}  // namespace
+
+WindowHost::WindowHost(FrameExchange& exchange, long long stepsPerSecond, bool interactive)
+    : exchange_(exchange), interactive_(interactive) {
+    pacer_.stepsPerSecond = stepsPerSecond;
+    exchange_.stepsPerSecond.store(stepsPerSecond);
+}
+
+bool WindowHost::framePending(const DisplayServices& ds) const {
+    return ds.surfaceGeneration != handedGeneration_;
+}
+
+// Hands the surface to the presenter; the caller holds the lock and has checked readiness.
+void WindowHost::handOverLocked(DisplayServices& ds, Clock::time_point now) {
+    exchange_.frame = ds.surface;
+    exchange_.frameFresh = true;
+    exchange_.presenterReady.store(false);
+    handedGeneration_ = ds.surfaceGeneration;
+    nextHandover_ = now + std::chrono::nanoseconds(exchange_.handoverInterval_ns.load());
+    wakeMainThread(exchange_);
+}
+
+void WindowHost::handOverIfDue(DisplayServices& ds, Clock::time_point now) {
+    if (!framePending(ds) || now < nextHandover_ || !exchange_.presenterReady.load())
+        return;
+    std::lock_guard<std::mutex> lock(exchange_.mutex);
+    handOverLocked(ds, now);
+}
+
+// Sleeps the program thread until the deadline, or at a key or a fresh break request when
+// asked to, handing frames over as they fall due. Ends the program when the window closes.
+void WindowHost::sleepUntil(DisplayServices& ds, Clock::time_point deadline, WakeOn wake) {
+    // A break already pending when the sleep began is the break exit's own wait, which the
+    // flag must not cut short.
+    const bool breakBefore = ds.breakRequested.load();
+    std::unique_lock<std::mutex> lock(exchange_.mutex);
+    for (;;) {
+        if (exchange_.quit.load())
+            throw ProgramEnd{0};
+        if (exchange_.paused.load()) {
+            holdWhilePausedLocked(ds, lock);
+            continue;
+        }
+        if (wake.newBreak && !breakBefore && ds.breakRequested.load())
+            return;
+        if (wake.key && !ds.keys.empty())
+            return;
+        const auto now = Clock::now();
+        if (now >= deadline)
+            return;
+        auto until = deadline;
+        if (framePending(ds) && exchange_.presenterReady.load()) {
+            if (now >= nextHandover_) {
+                handOverLocked(ds, now);
+                continue;
+            }
+            until = std::min(until, nextHandover_);
+        }
+        // Otherwise a busy presenter wakes this thread when it is ready again.
+        if (until == Clock::time_point::max()) {
+            exchange_.programWake.wait(lock);
+        } else {
+            exchange_.programWake.wait_until(lock, until);
+        }
+    }
+}
+
+// Paused: frames drawn before the pause are still handed over, and otherwise the thread
+// sleeps without a deadline until the main thread resumes it (the break chord resumes too),
+// closes the window or frees the presenter. Keys wait in the queue meanwhile.
+void WindowHost::holdWhilePausedLocked(DisplayServices& ds, std::unique_lock<std::mutex>& lock) {
+    const auto now = Clock::now();
+    if (framePending(ds) && exchange_.presenterReady.load()) {
+        if (now >= nextHandover_) {
+            handOverLocked(ds, now);
+            return;
+        }
+        exchange_.programWake.wait_until(lock, nextHandover_);
+    } else {
+        exchange_.programWake.wait(lock);
+    }
+    // The time spent paused is not owed to the run.
+    pacer_.restart = true;
+}
+
+// The window is open before the program starts, and it has no text screen of its own: the
+// defaults for entering graphics and clearing the text screen suit it.
+
+void WindowHost::atPoll(DisplayServices& ds) {
+    if (exchange_.quit.load())
+        throw ProgramEnd{0};
+    auto now = Clock::now();
+    handOverIfDue(ds, now);
+    if (exchange_.paused.load()) {
+        sleepUntil(ds, now, {});
+        now = Clock::now();
+    }
+    if (const long long rate = exchange_.stepsPerSecond.load(std::memory_order_relaxed);
+        rate != pacer_.stepsPerSecond) {
+        pacer_.stepsPerSecond = rate;
+        pacer_.restart = true;
+    }
+    const auto until = pacePoll(pacer_, now);
+    // A key cuts the wait short, so that even a slow rate answers at once; the steps that
+    // follow wait the longer, and the rate holds.
+    if (until > now)
+        sleepUntil(ds, until, {.key = true, .newBreak = true});
+}
+
+void WindowHost::waitForInput(DisplayServices& ds) {
+    sleepUntil(ds, Clock::time_point::max(), {.key = true, .newBreak = true});
+    // Time spent waiting for a key is not owed to the run that follows.
+    pacer_.restart = true;
+}
+
+void WindowHost::pauseBriefly(DisplayServices& ds) {
+    sleepUntil(ds, Clock::now() + briefPause, {});
+    pacer_.restart = true;
+}
+
+void WindowHost::reportError(std::string_view message) {
+    std::cerr << "threebody: " << message << std::endl;
+}
+
+void WindowHost::restoreDisplay(DisplayServices&) {
+    // The main thread hides the window now and closes it once the program thread has
+    // finished.
+    exchange_.displayReleased.store(true);
+    wakeMainThread(exchange_);
+}
+
+void runProgram(DisplayServices& ds, const std::function<int(DisplayServices&)>& program,
+                FrameExchange& ex, int& status) {
+    try {
+        status = program(ds);
+    } catch (const ProgramEnd& end) {
+        status = end.status;
+    } catch (const std::exception& e) {
+        std::cerr << "threebody: " << e.what() << std::endl;
+        status = 1;
+    } catch (...) {
+        std::cerr << "threebody: the program stopped on an unexpected error" << std::endl;
+        status = 1;
+    }
+    markFinished(ex);
+    wakeMainThread(ex);
+}
+
+}  // namespace threebody

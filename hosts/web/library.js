@@ -1,0 +1,139 @@
+// The browser's side of the web host: the functions web_host.cpp calls, linked in with
+// --js-library. The page provides the canvas (id "screen") and may listen through
+// Module.onThreebody* (page.js does).
+'use strict';
+
+mergeInto(LibraryManager.library, {
+  // The program's picture is kept on a canvas of the surface's own size; the page's canvas
+  // shows it enlarged by whole multiples, and the browser takes it the last step to 4:3.
+  webCanvasReady: function (width, height) {
+    const canvas = document.getElementById('screen');
+    const context = canvas ? canvas.getContext('2d', { alpha: false }) : null;
+    if (!context) return 0;
+    const source = document.createElement('canvas');
+    source.width = width;
+    source.height = height;
+    const sourceContext = source.getContext('2d', { alpha: false });
+    Module.threebodySource = source;
+    Module.threebodySourceContext = sourceContext;
+    Module.threebodyImage = sourceContext.createImageData(width, height);
+    Module.threebodyDraw = function () {
+      context.imageSmoothingEnabled = false;
+      context.drawImage(source, 0, 0, canvas.width, canvas.height);
+    };
+    return 1;
+  },
+
+  // The surface as RGBA bytes onto the small canvas, then enlarged onto the page's.
+  webPutSurface: function (rgba, byteCount) {
+    const image = Module.threebodyImage;
+    image.data.set(HEAPU8.subarray(rgba, rgba + byteCount));
+    Module.threebodySourceContext.putImageData(image, 0, 0);
+    Module.threebodyDraw();
+    if (Module.onThreebodyFrame) Module.onThreebodyFrame(Module.threebodySource);
+  },
+
+  // The canvas at the fit's enlarged size in its own pixels, shown at the fit's size in CSS
+  // pixels.
+  webApplyLayout: function (width, height, enlargedWidth, enlargedHeight, linear,
+                            devicePixelRatio) {
+    const canvas = document.getElementById('screen');
+    if (!canvas) return;
+    if (canvas.width != enlargedWidth) canvas.width = enlargedWidth;
+    if (canvas.height != enlargedHeight) canvas.height = enlargedHeight;
+    canvas.style.width = (width / devicePixelRatio) + 'px';
+    canvas.style.height = (height / devicePixelRatio) + 'px';
+    canvas.style.imageRendering = linear ? 'auto' : 'pixelated';
+    if (Module.threebodyDraw) Module.threebodyDraw();
+  },
+
+  // Gives the browser its turn: the program unwinds (Asyncify) and goes on at the next
+  // animation frame. Asynchronous, so it is listed in -sASYNCIFY_IMPORTS.
+  webWaitForFrame__deps: ['$Asyncify'],
+  webWaitForFrame: function () {
+    return Asyncify.handleSleep(function (wakeUp) {
+      requestAnimationFrame(function () { wakeUp(); });
+    });
+  },
+
+  webReportProgress: function (polls, waits) {
+    if (Module.onThreebodyProgress) Module.onThreebodyProgress(polls, waits);
+  },
+
+  webReportEnd: function (status) {
+    if (Module.onThreebodyEnd) Module.onThreebodyEnd(status);
+  },
+
+  webReportError: function (text, length) {
+    const message = UTF8ToString(text, length);
+    console.error(message);
+    if (Module.onThreebodyError) Module.onThreebodyError(message);
+  },
+
+  // The pause and the pace changed (news 1 and 2), or are told for the first time (0).
+  // With it comes the window's title for any news the page shows, made by the program.
+  webReportPlayback__postset:
+    'Module.threebodyTitleWith = function (news) {' +
+    '  stringToUTF8(news, Module._threebodyTextBuffer(), 256);' +
+    '  return UTF8ToString(Module._threebodyTitleWith());' +
+    '};',
+  webReportPlayback: function (paused, paceText, news) {
+    if (Module.onThreebodyPlayback) {
+      Module.onThreebodyPlayback(paused !== 0, UTF8ToString(paceText), news);
+    }
+  },
+
+  // A line from the program for the status line.
+  webShowNews: function (text, length) {
+    if (Module.onThreebodyNews) Module.onThreebodyNews(UTF8ToString(text, length));
+  },
+
+  // The picture at 4:3 as RGBA bytes, for the page to encode and download.
+  webSavePicture: function (rgba, width, height) {
+    if (!Module.onThreebodySavePicture) return;
+    const bytes = new Uint8ClampedArray(HEAPU8.slice(rgba, rgba + width * height * 4).buffer);
+    Module.onThreebodySavePicture(new ImageData(bytes, width, height));
+  },
+
+  webToggleRecording: function () {
+    if (Module.onThreebodyRecord) Module.onThreebodyRecord();
+  },
+
+  // The page's query parameter name into buffer: 1 when there is one, 0 when there is none,
+  // -1 when it does not fit.
+  webQueryParameter: function (name, buffer, size) {
+    const value = new URLSearchParams(location.search).get(UTF8ToString(name));
+    if (value == null) return 0;
+    if (lengthBytesUTF8(value) >= size) return -1;
+    stringToUTF8(value, buffer, size);
+    return 1;
+  },
+
+  // The page's side of stories, in story.js (window.threebodyStory); each does nothing when the
+  // page has none.
+  webStoryHello: function () {
+    return window.threebodyStory ? window.threebodyStory.programStarted() : 0;
+  },
+  webStoryFetching: function () {
+    return window.threebodyStory && window.threebodyStory.fetching() ? 1 : 0;
+  },
+  webStoryNameBytes: function () {
+    const story = window.threebodyStory && window.threebodyStory.offered();
+    return story ? lengthBytesUTF8(story.name) : -1;
+  },
+  webStorySize: function () {
+    const story = window.threebodyStory && window.threebodyStory.offered();
+    return story ? story.bytes.length : -1;
+  },
+  webStoryTake: function (name, nameSize, text, textSize) {
+    const story = window.threebodyStory.take();
+    stringToUTF8(story.name, name, nameSize);
+    HEAPU8.set(story.bytes.subarray(0, textSize), text);
+  },
+  webStoryResult: function (message, length, loaded) {
+    if (window.threebodyStory) window.threebodyStory.result(UTF8ToString(message, length), loaded);
+  },
+  webStoryGoodbye: function () {
+    if (window.threebodyStory) window.threebodyStory.programEnded();
+  },
+});

@@ -1,0 +1,132 @@
+// Stories on the page: a .toml file chosen with the story button, dropped on the page, or named
+// in the address (?story=NAME.toml, fetched from the page's own folder) is handed to the
+// program, which reads it as the command line reads a story file and starts the demonstration
+// again with its sequences. What the program says about it goes to the page's status line.
+'use strict';
+
+(function () {
+  // The largest story file read, as in story/include/story/story.h; a larger one is refused
+  // before it is read.
+  const storyFileMaxBytes = 1024 * 1024;
+  const tooLarge = (name) =>
+    `${name}: larger than 1 MiB; a story file has at most ${storyFileMaxBytes} bytes`;
+
+  let offered = null; // { name, bytes }: waiting for the program to take it
+  let started = false;
+  let ended = false;
+  let fetching = false;
+  let early = null; // a message from before the program started, which clears the status line
+
+  // The status line is the page's; its text is set in one place.
+  function say(text) {
+    if (!started && !ended) {
+      early = text;
+      return;
+    }
+    if (typeof window.threebodySay === 'function') {
+      window.threebodySay(text);
+    } else {
+      const status = document.getElementById('status');
+      if (status) status.textContent = text;
+    }
+  }
+
+  const endedMessage = (name) =>
+    `${name}: the demonstration has ended; reload the page to show a story`;
+
+  function offer(name, bytes) {
+    if (ended) {
+      say(endedMessage(name));
+      return;
+    }
+    offered = { name: name, bytes: bytes };
+    if (started && window.Module && Module._threebodyOfferStory) Module._threebodyOfferStory();
+  }
+
+  function readFile(file) {
+    if (file.size > storyFileMaxBytes) {
+      say(tooLarge(file.name));
+      return;
+    }
+    file.arrayBuffer().then(
+      (buffer) => offer(file.name, new Uint8Array(buffer)),
+      (e) => say(`${file.name}: cannot read: ${e.message || e}`));
+  }
+
+  // The program's side (web_main.cpp) calls these.
+  window.threebodyStory = {
+    programStarted: function () {
+      started = true;
+      if (early !== null) say(early);
+      early = null;
+      return offered ? 1 : 0;
+    },
+    programEnded: function () {
+      ended = true;
+      started = false;
+      if (offered) say(endedMessage(offered.name));
+      offered = null;
+    },
+    fetching: () => fetching,
+    offered: () => offered,
+    take: function () {
+      const story = offered;
+      offered = null;
+      return story;
+    },
+    result: function (message) { say(message); },
+  };
+
+  const input = document.getElementById('story-file');
+  if (input) {
+    input.addEventListener('change', function () {
+      if (input.files.length > 0) readFile(input.files[0]);
+      // The same file chosen again is read again, and the keys go back to the picture.
+      input.value = '';
+      const canvas = document.getElementById('screen');
+      if (canvas) canvas.focus();
+    });
+  }
+
+  const carriesFiles = (e) => e.dataTransfer && Array.from(e.dataTransfer.types).includes('Files');
+  document.addEventListener('dragover', function (e) {
+    if (!carriesFiles(e)) return;
+    e.preventDefault();
+    e.dataTransfer.dropEffect = 'copy';
+  });
+  document.addEventListener('drop', function (e) {
+    if (!carriesFiles(e)) return;
+    e.preventDefault();
+    if (e.dataTransfer.files.length > 0) readFile(e.dataTransfer.files[0]);
+  });
+
+  // ?story=NAME.toml: a file beside the page, and nothing else.
+  const named = new URLSearchParams(location.search).get('story');
+  if (named === null) return;
+  if (!/\.toml$/i.test(named) || /[/\\]/.test(named) || named.includes('..')) {
+    say(`?story=${named}: a story is named NAME.toml and comes from the page's own folder, ` +
+        'without "/" or ".."');
+    return;
+  }
+  if (location.protocol === 'file:') {
+    say(`?story=${named}: a page opened from a file cannot fetch one; choose the story with ` +
+        'the story button or drop it on the page');
+    return;
+  }
+  fetching = true;
+  fetch(encodeURIComponent(named), { cache: 'no-store' })
+    .then(function (response) {
+      if (!response.ok) throw new Error(`HTTP ${response.status}`);
+      if (Number(response.headers.get('content-length')) > storyFileMaxBytes) {
+        response.body.cancel();
+        return null;
+      }
+      return response.arrayBuffer();
+    })
+    .then(function (buffer) {
+      if (buffer === null || buffer.byteLength > storyFileMaxBytes) say(tooLarge(named));
+      else offer(named, new Uint8Array(buffer));
+    })
+    .catch((e) => say(`${named}: cannot fetch: ${e.message || e}`))
+    .finally(() => { fetching = false; });
+})();

@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "web/web_host.h"
+
+using namespace threebody;
+
+namespace {
+
+struct KeyCase {
+    const char* name;
+    BrowserKeyEvent event;
+    BrowserKeyKind kind;
+    Keystroke keystroke;
+    bool preventDefault;
+};
+
+std::string describe(const Keystroke& k) {
+    return std::to_string(k.first) + "/" + std::to_string(k.second) +
+           (k.extended ? " extended" : " ordinary");
+}
+
+}  // namespace
+
+TEST(WebKeys, MapsBrowserKeysAsThePcKeyboardWould) {
+    using K = BrowserKeyKind;
+    const KeyCase cases[] = {
+        {"c", {"c", "KeyC"}, K::keystroke, ordinaryKey('c'), true},
+        {"Shift+C", {"C", "KeyC", false, false, true}, K::keystroke, ordinaryKey('C'), true},
+        {"n", {"n", "KeyN"}, K::keystroke, ordinaryKey('n'), true},
+        {"space", {" ", "Space"}, K::keystroke, ordinaryKey(' '), true},
+        {"tilde", {"~", "Backquote", false, false, true}, K::keystroke, ordinaryKey('~'), true},
+        {"Latin-1 e acute", {"\xc3\xa9", "Digit2"}, K::keystroke, ordinaryKey(0xe9), true},
+        {"euro sign", {"\xe2\x82\xac", "KeyE", true, true}, K::keystroke, ordinaryKey('?'), true},
+        {"Ctrl+C is code 3", {"c", "KeyC", true}, K::keystroke, ordinaryKey(3), false},
+        {"Ctrl+Shift+Z", {"Z", "KeyZ", true, false, true}, K::keystroke, ordinaryKey(26), false},
+        {"Ctrl+digit", {"5", "Digit5", true}, K::ignored, {}, false},
+        {"AltGr+Q types @", {"@", "KeyQ", true, true}, K::keystroke, ordinaryKey('@'), true},
+        {"Alt+C stays the browser's", {"c", "KeyC", false, true}, K::ignored, {}, false},
+        {"Alt+Enter stays the page's", {"Enter", "Enter", false, true}, K::ignored, {}, false},
+        {"Meta+C", {"c", "KeyC", false, false, false, true}, K::ignored, {}, false},
+        {"Enter", {"Enter", "Enter"}, K::keystroke, ordinaryKey(13), true},
+        {"keypad Enter", {"Enter", "NumpadEnter"}, K::keystroke, ordinaryKey(13), true},
+        {"Ctrl+Enter", {"Enter", "Enter", true}, K::keystroke, ordinaryKey(13), false},
+        {"Escape", {"Escape", "Escape"}, K::keystroke, ordinaryKey(27), true},
+        {"Backspace", {"Backspace", "Backspace"}, K::keystroke, ordinaryKey(8), true},
+        {"Tab", {"Tab", "Tab"}, K::keystroke, ordinaryKey(9), true},
+        {"Shift+Tab", {"Tab", "Tab", false, false, true}, K::keystroke, ordinaryKey(9), true},
+        {"up", {"ArrowUp", "ArrowUp"}, K::keystroke, extendedKey(72), true},
+        {"down", {"ArrowDown", "ArrowDown"}, K::keystroke, extendedKey(80), true},
+        {"left", {"ArrowLeft", "ArrowLeft"}, K::keystroke, extendedKey(75), true},
+        {"right", {"ArrowRight", "ArrowRight"}, K::keystroke, extendedKey(77), true},
+        {"keypad 8, Num Lock off", {"ArrowUp", "Numpad8"}, K::keystroke, extendedKey(72), true},
+        {"keypad 5, Num Lock off", {"Clear", "Numpad5"}, K::keystroke, extendedKey(76), true},
+        {"Delete", {"Delete", "Delete"}, K::keystroke, extendedKey(83), true},
+        {"Ctrl+Page Down", {"PageDown", "PageDown", true}, K::keystroke, extendedKey(81), false},
+        {"F1", {"F1", "F1"}, K::keystroke, extendedKey(59), false},
+        {"F5 still reloads", {"F5", "F5"}, K::keystroke, extendedKey(63), false},
+        {"F12", {"F12", "F12"}, K::keystroke, extendedKey(134), false},
+        {"Ctrl+Pause", {"Pause", "Pause", true}, K::breakChord, {}, true},
+        {"Ctrl+Break as Cancel", {"Cancel", "Pause", true}, K::breakChord, {}, true},
+        {"Ctrl+Scroll Lock", {"ScrollLock", "ScrollLock", true}, K::breakChord, {}, true},
+        {"Ctrl+Shift+Pause", {"Pause", "Pause", true, false, true}, K::breakChord, {}, true},
+        {"Scroll Lock alone", {"ScrollLock", "ScrollLock"}, K::ignored, {}, false},
+        {"Ctrl+Alt+Pause", {"Pause", "Pause", true, true}, K::ignored, {}, false},
+        {"Shift alone", {"Shift", "ShiftLeft", false, false, true}, K::ignored, {}, false},
+        {"Control alone", {"Control", "ControlLeft", true}, K::ignored, {}, false},
+        {"CapsLock", {"CapsLock", "CapsLock"}, K::ignored, {}, false},
+        {"dead key", {"Dead", "BracketLeft"}, K::ignored, {}, false},
+        {"broken UTF-8", {"\xc3", "KeyX"}, K::ignored, {}, false},
+        {"empty", {"", ""}, K::ignored, {}, false},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BrowserKeyAction a = mapBrowserKey(c.event);
+        EXPECT_EQ(a.kind, c.kind);
+        EXPECT_EQ(a.preventDefault, c.preventDefault);
+        if (c.kind == K::keystroke) {
+            EXPECT_EQ(describe(a.keystroke), describe(c.keystroke));
+        }
+    }
+}
+
+// The keys the page keeps for itself, as the window does; every other Alt chord stays the
+// browser's, and a held host key acts once.
+TEST(WebKeys, TheHostKeysAreThePages) {
+    struct Case {
+        const char* name;
+        BrowserKeyEvent event;
+        HostKey hostKey;  // none: not a host key
+    };
+    const Case cases[] = {
+        {"Pause alone", {"Pause", "Pause"}, HostKey::pause},
+        {"Shift+Pause", {"Pause", "Pause", false, false, true}, HostKey::pause},
+        {"Alt+P", {"p", "KeyP", false, true}, HostKey::pause},
+        {"Alt+Shift+P", {"P", "KeyP", false, true, true}, HostKey::pause},
+        {"Option+P on a Mac types pi", {"\xcf\x80", "KeyP", false, true}, HostKey::pause},
+        {"Alt+Minus", {"-", "Minus", false, true}, HostKey::slower},
+        {"Alt+keypad minus", {"-", "NumpadSubtract", false, true}, HostKey::slower},
+        {"Alt+Plus", {"+", "Equal", false, true, true}, HostKey::faster},
+        {"Alt+=", {"=", "Equal", false, true}, HostKey::faster},
+        {"Alt+keypad plus", {"+", "NumpadAdd", false, true}, HostKey::faster},
+        {"Alt+0", {"0", "Digit0", false, true}, HostKey::startingPace},
+        {"Alt+0 on AZERTY types a grave",
+         {"\xc3\xa0", "Digit0", false, true},
+         HostKey::startingPace},
+        {"Alt+keypad 0", {"0", "Numpad0", false, true}, HostKey::startingPace},
+        {"Alt+S", {"s", "KeyS", false, true}, HostKey::savePicture},
+        {"Alt+R", {"r", "KeyR", false, true}, HostKey::record},
+        // Dvorak: the key typing "r" sits where QWERTY has O; the letter decides.
+        {"Alt+R on Dvorak", {"r", "KeyO", false, true}, HostKey::record},
+        {"Alt+L on Dvorak, where QWERTY has P", {"l", "KeyP", false, true}, HostKey::none},
+        {"Alt+1", {"1", "Digit1", false, true}, HostKey::none},
+        {"Alt+C", {"c", "KeyC", false, true}, HostKey::none},
+        {"P alone", {"p", "KeyP"}, HostKey::none},
+        {"minus alone", {"-", "Minus"}, HostKey::none},
+        {"keypad minus alone", {"-", "NumpadSubtract"}, HostKey::none},
+        {"Ctrl+Alt+P is AltGr", {"p", "KeyP", true, true}, HostKey::none},
+        {"Meta+Alt+S", {"s", "KeyS", false, true, false, true}, HostKey::none},
+        {"Ctrl+Pause is the break", {"Pause", "Pause", true}, HostKey::none},
+        {"Scroll Lock alone", {"ScrollLock", "ScrollLock"}, HostKey::none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BrowserKeyAction a = mapBrowserKey(c.event);
+        if (c.hostKey == HostKey::none) {
+            EXPECT_NE(a.kind, BrowserKeyKind::hostKey);
+            continue;
+        }
+        EXPECT_EQ(a.kind, BrowserKeyKind::hostKey);
+        EXPECT_EQ(a.hostKey, c.hostKey);
+        EXPECT_TRUE(a.preventDefault);
+        // Held down, the key repeats: the host does nothing more, and nor does the program.
+        BrowserKeyEvent held = c.event;
+        held.repeat = true;
+        const BrowserKeyAction again = mapBrowserKey(held);
+        EXPECT_EQ(again.kind, BrowserKeyKind::ignored);
+        EXPECT_TRUE(again.preventDefault);
+    }
+    // Keys the program reads still repeat.
+    BrowserKeyEvent c{"c", "KeyC"};
+    c.repeat = true;
+    EXPECT_EQ(mapBrowserKey(c).kind, BrowserKeyKind::keystroke);
+}
+
+// The picture at 4:3 as every picture file draws it: each surface pixel scale columns wide,
+// and output row y the surface row under that row's centre, (y + 1/2) * 350 / (480 * scale).
+TEST(WebPicture, TheSurfaceAtFourByThree) {
+    Surface surface{};
+    for (int y = 0; y < surfaceHeight; ++y)
+        for (int x = 0; x < surfaceWidth; ++x)
+            surface[static_cast<std::size_t>(y) * surfaceWidth + x] =
+                static_cast<std::uint8_t>((x / 7 + y) % colourCount);
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        const int w = 640 * scale;
+        const int h = 480 * scale;
+        std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * h, 0);
+        drawFourByThree(surface, scale, out.data());
+        int wrong = 0;
+        for (int y = 0; y < h; ++y) {
+            const int row = static_cast<int>((y + 0.5) * 350.0 / h);
+            for (int x = 0; x < w; ++x) {
+                const Rgb c = palette[surface[static_cast<std::size_t>(row) * 640 + x / scale]];
+                const std::uint32_t expected =
+                    0xff000000u | (std::uint32_t{c.b} << 16) | (std::uint32_t{c.g} << 8) | c.r;
+                wrong += out[static_cast<std::size_t>(y) * w + x] != expected;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST(WebRate, ReadsStepsPerSecondOrMax) {
+    struct Case {
+        const char* text;
+        long long stepsPerSecond;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"max", 0, true},
+        {"2000", 2000, true},
+        {"1", 1, true},
+        {"10000000", 10'000'000, true},
+        {"0", 2000, false},
+        {"-5", 2000, false},
+        {"10000001", 2000, false},
+        {"12abc", 2000, false},
+        {"", 2000, false},
+        {"MAX", 2000, false},
+        {"99999999999999999999", 2000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const RateParameter r = parseRateParameter(c.text);
+        EXPECT_EQ(r.stepsPerSecond, c.stepsPerSecond);
+        EXPECT_EQ(r.valid, c.valid);
+    }
+}
+
+namespace {
+
+// Drives the pacing as the host does, with a clock that advances by pollCost_ms per poll and
+// turns that come every frame_ms; counts the polls taken in `seconds`.
+std::uint64_t pollsIn(Pacing& p, double seconds, double frame_ms, double pollCost_ms) {
+    double now = 0.0;
+    beginTurn(p, now);
+    std::uint64_t polls = 0;
+    double nextFrame = frame_ms;
+    while (now < seconds * 1000.0) {
+        now += pollCost_ms;
+        ++polls;
+        if (!pollEndsTurn(p, now))
+            continue;
+        do {
+            while (nextFrame <= now)
+                nextFrame += frame_ms;
+            now = nextFrame;
+            beginTurn(p, now);
+        } while (!turnHasCredit(p));
+    }
+    return polls;
+}
+
+}  // namespace
+
+TEST(WebPacing, HoldsTheRateWhateverTheFrameRate) {
+    for (const double frame_ms : {1000.0 / 30, 1000.0 / 60, 1000.0 / 144}) {
+        for (const long long rate : {60LL, 2000LL, 50000LL}) {
+            SCOPED_TRACE("frame " + std::to_string(frame_ms) + " ms, rate " + std::to_string(rate));
+            Pacing p;
+            p.stepsPerSecond = rate;
+            const auto polls = static_cast<double>(pollsIn(p, 10.0, frame_ms, 0.0005));
+            EXPECT_NEAR(polls, 10.0 * static_cast<double>(rate), 0.01 * 10.0 * rate + 2);
+        }
+    }
+}
+
+TEST(WebPacing, UnpacedRunsUseTheTurnBudgetAndNoMore) {
+    Pacing p;
+    p.stepsPerSecond = 0;
+    beginTurn(p, 100.0);
+    EXPECT_FALSE(pollEndsTurn(p, 100.0 + p.turnBudget_ms - 0.001));
+    EXPECT_TRUE(pollEndsTurn(p, 100.0 + p.turnBudget_ms));
+    // A whole second at one microsecond a poll: the browser keeps its share of every frame.
+    Pacing q;
+    q.stepsPerSecond = 0;
+    const auto polls = static_cast<double>(pollsIn(q, 1.0, 1000.0 / 60, 0.001));
+    EXPECT_NEAR(polls, 60 * q.turnBudget_ms * 1000.0, 0.05 * 60 * q.turnBudget_ms * 1000.0);
+}
+
+TEST(WebPacing, ASlowMachineEndsTurnsOnTimeAndDoesNotRaceAfterAStall) {
+    // Each poll costs 1 ms: the rate cannot be met, and each turn still ends on its budget.
+    Pacing slow;
+    slow.stepsPerSecond = 2000;
+    beginTurn(slow, -1000.0);
+    beginTurn(slow, 0.0);
+    int pollsInTurn = 0;
+    for (double now = 1.0; !pollEndsTurn(slow, now); now += 1.0)
+        ++pollsInTurn;
+    EXPECT_EQ(pollsInTurn + 1, static_cast<int>(slow.turnBudget_ms));
+
+    // After ten seconds without a turn (a hidden tab, a long page), the next turn takes only
+    // the backlog's worth of polls.
+    Pacing p;
+    p.stepsPerSecond = 2000;
+    beginTurn(p, 0.0);
+    beginTurn(p, 10'000.0);
+    int polls = 0;
+    while (!pollEndsTurn(p, 10'000.0))
+        ++polls;
+    EXPECT_EQ(polls + 1, static_cast<int>(2000 * p.maxBacklog_ms / 1000.0));
+}

@@ -1,0 +1,473 @@
+#include "web/web_host.h"
+
+#include <algorithm>
+
+#include "interactive/four_by_three.h"
+#include "interactive/palette_words.h"
+#include "interactive/pc_keys.h"
+#include "interactive/rate.h"
+#include "interactive/typed_text.h"
+
+namespace threebody {
+
+RateParameter parseRateParameter(std::string_view text) {
+    if (const auto rate = parseStepsPerSecond(text))
+        return {*rate, true};
+    return {webDefaultStepsPerSecond, false};
+}
+
+namespace {
+
+struct NamedKey {
+    std::string_view key;  // KeyboardEvent.key
+    PcKey pcKey;
+    bool preventDefault;
+};
+
+// The keys that are not characters. Keys that would scroll the page or move the focus are
+// kept from the browser; the function keys are not, so that reload, full screen and the
+// developer tools stay at hand. "Clear" is the keypad's 5 with Num Lock off.
+constexpr NamedKey namedKeys[] = {
+    {"Enter", PcKey::enter, true},
+    {"Escape", PcKey::escape, true},
+    {"Backspace", PcKey::backspace, true},
+    {"Tab", PcKey::tab, true},
+    {"ArrowUp", PcKey::up, true},
+    {"ArrowDown", PcKey::down, true},
+    {"ArrowLeft", PcKey::left, true},
+    {"ArrowRight", PcKey::right, true},
+    {"Home", PcKey::home, true},
+    {"End", PcKey::end, true},
+    {"PageUp", PcKey::pageUp, true},
+    {"PageDown", PcKey::pageDown, true},
+    {"Insert", PcKey::insert, true},
+    {"Delete", PcKey::del, true},
+    {"Clear", PcKey::keypadCentre, true},
+    {"F1", PcKey::f1, false},
+    {"F2", PcKey::f2, false},
+    {"F3", PcKey::f3, false},
+    {"F4", PcKey::f4, false},
+    {"F5", PcKey::f5, false},
+    {"F6", PcKey::f6, false},
+    {"F7", PcKey::f7, false},
+    {"F8", PcKey::f8, false},
+    {"F9", PcKey::f9, false},
+    {"F10", PcKey::f10, false},
+    {"F11", PcKey::f11, false},
+    {"F12", PcKey::f12, false},
+};
+
+// Pause on newer keyboards, Scroll Lock on older ones; with Ctrl held the browser may name it
+// "Cancel".
+bool isBreakKey(const BrowserKeyEvent& e) {
+    return e.code == "Pause" || e.code == "ScrollLock" || e.key == "Pause" ||
+           e.key == "ScrollLock" || e.key == "Cancel";
+}
+
+// The code point of a key that types one character, or -1 when the key is a name ("Enter")
+// or not valid UTF-8.
+long singleCharacter(std::string_view key) {
+    if (key.empty())
+        return -1;
+    const Utf8Character c = firstUtf8Character(key);
+    if (!c.valid || c.length != key.size())
+        return -1;
+    return static_cast<long>(c.codePoint);
+}
+
+bool isPauseKey(const BrowserKeyEvent& e) {
+    return e.code == "Pause" || e.key == "Pause";
+}
+
+// What Alt with a key asks of the host. The character typed decides when it is one of the
+// host keys' letters, digits or signs; when Alt has made the key type something else, its
+// place on the keyboard decides.
+HostKey altHostKey(const BrowserKeyEvent& e) {
+    struct Chord {
+        std::string_view text, code;
+        HostKey hostKey;
+    };
+    constexpr Chord chords[] = {
+        {"p", "KeyP", HostKey::pause},          {"-", "Minus", HostKey::slower},
+        {"+", "Equal", HostKey::faster},        {"=", "Equal", HostKey::faster},
+        {"0", "Digit0", HostKey::startingPace}, {"s", "KeyS", HostKey::savePicture},
+        {"r", "KeyR", HostKey::record},
+    };
+    // The keypad's signs are the same whatever the layout and Num Lock.
+    if (e.code == "NumpadSubtract")
+        return HostKey::slower;
+    if (e.code == "NumpadAdd")
+        return HostKey::faster;
+    std::string typed(e.key);
+    if (typed.size() == 1 && typed[0] >= 'A' && typed[0] <= 'Z')
+        typed[0] = static_cast<char>(typed[0] - 'A' + 'a');
+    const bool typesPlainly =
+        typed.size() == 1 &&
+        ((typed[0] >= 'a' && typed[0] <= 'z') || (typed[0] >= '0' && typed[0] <= '9') ||
+         typed[0] == '-' || typed[0] == '+' || typed[0] == '=');
+    for (const Chord& c : chords) {
+        if (typesPlainly ? typed == c.text : e.code == c.code)
+            return c.hostKey;
+    }
+    return HostKey::none;
+}
+
+BrowserKeyAction hostKeyAction(HostKey key, bool repeat) {
+    if (repeat)
+        return {BrowserKeyKind::ignored, {}, HostKey::none, true};
+    return {BrowserKeyKind::hostKey, {}, key, true};
+}
+
+}  // namespace
+
+BrowserKeyAction mapBrowserKey(const BrowserKeyEvent& e) {
+    // Pause without Ctrl pauses; with Ctrl it is the break chord below.
+    if (isPauseKey(e) && !e.ctrl && !e.meta)
+        return hostKeyAction(HostKey::pause, e.repeat);
+    if (e.alt && !e.ctrl && !e.meta) {
+        if (const HostKey key = altHostKey(e); key != HostKey::none)
+            return hostKeyAction(key, e.repeat);
+    }
+    if (isBreakKey(e)) {
+        if (breakChordHeld(e.ctrl, e.alt))
+            return {BrowserKeyKind::breakChord, {}, HostKey::none, true};
+        return {};
+    }
+    // AltGr arrives as Ctrl+Alt with the character it types.
+    const bool altGr = e.ctrl && e.alt;
+    if (e.meta || (e.alt && !altGr))
+        return {};
+    const bool ctrl = e.ctrl && !altGr;
+
+    if (const long cp = singleCharacter(e.key); cp >= 0) {
+        if (ctrl) {
+            // Ctrl with a letter gives its control code; the browser keeps its shortcuts.
+            const std::uint8_t code = controlCode(static_cast<std::uint32_t>(cp));
+            if (code == 0)
+                return {};
+            return {BrowserKeyKind::keystroke, ordinaryKey(code), HostKey::none, false};
+        }
+        // As in the window: Latin-1 characters give their code, the rest a question mark.
+        const int code = typedCode(static_cast<std::uint32_t>(cp));
+        if (code < 0)
+            return {};
+        return {BrowserKeyKind::keystroke, ordinaryKey(static_cast<std::uint8_t>(code)),
+                HostKey::none, true};
+    }
+
+    for (const NamedKey& k : namedKeys) {
+        if (k.key != e.key)
+            continue;
+        // Ctrl with a named key is mostly the browser's (Ctrl+Tab, Ctrl+Page Down).
+        return {BrowserKeyKind::keystroke, pcKeystroke(k.pcKey), HostKey::none,
+                k.preventDefault && !ctrl};
+    }
+    return {};
+}
+
+void beginTurn(Pacing& p, double now_ms) {
+    if (p.stepsPerSecond > 0) {
+        const double rate_per_ms = static_cast<double>(p.stepsPerSecond) / 1000.0;
+        const double elapsed_ms = std::clamp(now_ms - p.turnStart_ms, 0.0, p.maxBacklog_ms);
+        // A turn that overspent leaves the credit below zero, so the average pace holds.
+        p.credit = std::min(p.credit + rate_per_ms * elapsed_ms, rate_per_ms * p.maxBacklog_ms);
+    }
+    p.turnStart_ms = now_ms;
+}
+
+bool pollEndsTurn(Pacing& p, double now_ms) {
+    if (now_ms - p.turnStart_ms >= p.turnBudget_ms)
+        return true;
+    if (p.stepsPerSecond == 0)
+        return false;
+    p.credit -= 1.0;
+    return p.credit < 1.0;
+}
+
+bool turnHasCredit(const Pacing& p) {
+    return p.stepsPerSecond == 0 || p.credit >= 1.0;
+}
+
+void drawFourByThree(const Surface& surface, int scale, std::uint32_t* out) {
+    static const PaletteWords colours = paletteRgba();
+    const int width = fourByThreeWidth(scale);
+    for (int y = 0; y < fourByThreeRows(scale); ++y) {
+        const std::uint8_t* row =
+            surface.data() + static_cast<std::size_t>(sourceRow(y, scale)) * surfaceWidth;
+        std::uint32_t* line = out + static_cast<std::size_t>(y) * width;
+        for (int x = 0; x < width; ++x)
+            line[x] = colours[row[x / scale] & (colourCount - 1)];
+    }
+}
+
+}  // namespace threebody
+
+#ifdef __EMSCRIPTEN__
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include "interactive/fit.h"
+#include "interactive/playback.h"
+
+// The page's side, in library.js.
+extern "C" {
+int webCanvasReady(int width, int height);
+void webPutSurface(const void* rgba, int byteCount);
+void webApplyLayout(int width, int height, int enlargedWidth, int enlargedHeight, int linear,
+                    double devicePixelRatio);
+void webWaitForFrame();
+void webReportProgress(double polls, double waits);
+void webReportEnd(int status);
+void webReportError(const char* text, int length);
+int webQueryParameter(const char* name, char* buffer, int size);
+void webReportPlayback(int paused, const char* paceText, int news);
+void webShowNews(const char* text, int length);
+void webSavePicture(const void* rgba, int width, int height);
+void webToggleRecording();
+}
+
+namespace threebody {
+namespace {
+
+// How long the break exit shows its texts before it listens for the closing key.
+constexpr int closingPause_ms = 500;
+
+void showSurface(WebHost& h, const DisplayServices& ds) {
+    if (h.shownOnce && h.shownGeneration == ds.surfaceGeneration)
+        return;
+    static const PaletteWords colours = paletteRgba();
+    for (std::size_t i = 0; i < ds.surface.size(); ++i)
+        h.rgba[i] = colours[ds.surface[i] & (colourCount - 1)];
+    webPutSurface(h.rgba.data(), static_cast<int>(h.rgba.size() * sizeof(std::uint32_t)));
+    h.shownGeneration = ds.surfaceGeneration;
+    h.shownOnce = true;
+}
+
+// Show the picture and let the browser paint and deliver keys until its next frame.
+void giveTurn(WebHost& h, const DisplayServices& ds) {
+    showSurface(h, ds);
+    webReportProgress(static_cast<double>(h.pollCount), static_cast<double>(h.waitCount));
+    webWaitForFrame();
+    beginTurn(h.pacing, emscripten_get_now());
+}
+
+// The end of a run's turn: frames pass until the pace has earned the next step.
+void giveRunTurn(WebHost& h, const DisplayServices& ds) {
+    do {
+        giveTurn(h, ds);
+    } while (!turnHasCredit(h.pacing) && !ds.breakRequested.load());
+}
+
+// The layer and host that the page's keys and buttons reach while the program runs: the
+// buttons call in from the page with nothing of their own to say which; there is one program
+// on a page.
+DisplayServices* attachedDisplay = nullptr;
+WebHost* attachedHost = nullptr;
+
+// What the page's playback news says happened: the pause changed, or the pace.
+enum PlaybackNews { noNews = 0, pauseNews = 1, paceNews = 2 };
+
+void reportPlayback(const WebHost& h, PlaybackNews news) {
+    const std::string pace = paceText(h.pacing.stepsPerSecond);
+    webReportPlayback(h.paused ? 1 : 0, pace.c_str(), news);
+}
+
+void setPace(WebHost& h, long long stepsPerSecond) {
+    h.pacing.stepsPerSecond = stepsPerSecond;
+    // Credit earned at the old pace is not spent at the new one.
+    h.pacing.credit = std::min(h.pacing.credit, 1.0);
+    reportPlayback(h, paceNews);
+}
+
+EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* e, void* userData) {
+    DisplayServices& ds = *static_cast<DisplayServices*>(userData);
+    const BrowserKeyAction action =
+        mapBrowserKey({e->key, e->code, e->ctrlKey != 0, e->altKey != 0, e->shiftKey != 0,
+                       e->metaKey != 0, e->repeat != 0});
+    if (action.kind == BrowserKeyKind::breakChord) {
+        // The break ends a pause too, so that the program can take it at once.
+        if (attachedHost && attachedHost->paused) {
+            attachedHost->paused = false;
+            reportPlayback(*attachedHost, pauseNews);
+        }
+        requestBreak(ds);
+    } else if (action.kind == BrowserKeyKind::keystroke) {
+        deliverKey(ds, action.keystroke);
+    } else if (action.kind == BrowserKeyKind::hostKey && attachedHost) {
+        applyHostKey(*attachedHost, action.hostKey);
+    }
+    return action.preventDefault ? EM_TRUE : EM_FALSE;
+}
+
+}  // namespace
+
+WebHost::WebHost() {
+    rgba.assign(static_cast<std::size_t>(surfaceWidth) * surfaceHeight, 0xff000000u);
+    fourByThree.assign(static_cast<std::size_t>(fourByThreeWidth(2)) * fourByThreeRows(2), 0u);
+    beginTurn(pacing, emscripten_get_now());
+}
+
+const char* WebHost::enterGraphics(DisplayServices& ds) {
+    if (webCanvasReady(surfaceWidth, surfaceHeight) == 0)
+        return "the page has no canvas with id \"screen\"";
+    shownOnce = false;
+    showSurface(*this, ds);
+    return nullptr;
+}
+
+void WebHost::atPoll(DisplayServices& ds) {
+    ++pollCount;
+    if (paused) {
+        // Held here, the page still paints and takes keys: they wait in the queue.
+        while (paused && !ds.breakRequested.load())
+            giveTurn(*this, ds);
+    } else if (pollEndsTurn(pacing, emscripten_get_now())) {
+        giveRunTurn(*this, ds);
+    }
+    if (betweenTurns)
+        betweenTurns(ds);
+}
+
+void WebHost::waitForInput(DisplayServices& ds) {
+    ++waitCount;
+    giveTurn(*this, ds);
+    if (betweenTurns)
+        betweenTurns(ds);
+}
+
+void WebHost::pauseBriefly(DisplayServices& ds) {
+    showSurface(*this, ds);
+    emscripten_sleep(closingPause_ms);
+    beginTurn(pacing, emscripten_get_now());
+}
+
+void WebHost::reportError(std::string_view message) {
+    webReportError(message.data(), static_cast<int>(message.size()));
+}
+
+// Giving the display back: the last picture stays on the canvas and the keys go back to the
+// browser.
+void WebHost::restoreDisplay(DisplayServices& ds) {
+    showSurface(*this, ds);
+    detachWebKeyboard();
+}
+
+// The page's canvas for an area of the page, in device pixels: the window host's sharp fit.
+extern "C" EMSCRIPTEN_KEEPALIVE void threebodyLayout(int areaWidth_px, int areaHeight_px,
+                                                     double devicePixelRatio) {
+    const PictureFit fit = fitPicture(areaWidth_px, areaHeight_px, PictureFilter::sharp);
+    if (fit.destination.w == 0)
+        return;
+    webApplyLayout(fit.destination.w, fit.destination.h, fit.enlargedWidth_px,
+                   fit.enlargedHeight_px, fit.linear ? 1 : 0, devicePixelRatio);
+}
+
+void applyHostKey(WebHost& h, HostKey key) {
+    switch (key) {
+        case HostKey::pause:
+            h.paused = !h.paused;
+            reportPlayback(h, pauseNews);
+            break;
+        case HostKey::slower:
+            setPace(h, slowerPace(h.pacing.stepsPerSecond));
+            break;
+        case HostKey::faster:
+            setPace(h, fasterPace(h.pacing.stepsPerSecond));
+            break;
+        case HostKey::startingPace:
+            setPace(h, h.startingStepsPerSecond);
+            break;
+        case HostKey::savePicture:
+            if (attachedDisplay) {
+                drawFourByThree(attachedDisplay->surface, 2, h.fourByThree.data());
+                webSavePicture(h.fourByThree.data(), fourByThreeWidth(2), fourByThreeRows(2));
+            }
+            break;
+        case HostKey::record:
+            webToggleRecording();
+            break;
+        case HostKey::none:
+            break;
+    }
+}
+
+// The page's buttons: a host key by its number, and a key typed for the program (a tap is a
+// space, the C and N buttons their letters). Nothing once the program has ended.
+extern "C" EMSCRIPTEN_KEEPALIVE void threebodyHostKey(int key) {
+    if (attachedHost && key > 0 && key <= static_cast<int>(HostKey::record))
+        applyHostKey(*attachedHost, static_cast<HostKey>(key));
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void threebodyTypeKey(int code) {
+    if (attachedDisplay && code > 0 && code < 128)
+        deliverKey(*attachedDisplay, ordinaryKey(static_cast<std::uint8_t>(code)));
+}
+
+// The window's title for what the page's status line says, so that the tab reads as the
+// window would. The page writes the news into threebodyTextBuffer first.
+namespace {
+char textBuffer[256];
+std::string titleText;
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE char* threebodyTextBuffer() {
+    return textBuffer;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* threebodyTitleWith() {
+    textBuffer[sizeof textBuffer - 1] = 0;
+    titleText = titleWith(textBuffer);
+    return titleText.c_str();
+}
+
+void attachWebKeyboard(WebHost& host, DisplayServices& ds) {
+    attachedDisplay = &ds;
+    attachedHost = &host;
+    reportPlayback(*attachedHost, noNews);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, &ds, EM_TRUE, onKeyDown);
+}
+
+void detachWebKeyboard() {
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, nullptr);
+    if (attachedHost)
+        attachedHost->paused = false;
+    attachedDisplay = nullptr;
+    attachedHost = nullptr;
+}
+
+namespace {
+
+std::string queryParameter(const char* name) {
+    char buffer[32] = {};
+    const int found = webQueryParameter(name, buffer, sizeof buffer);
+    if (found == 0)
+        return {};
+    // Longer than any rate or sequence number: kept whole it would not be one either.
+    if (found < 0)
+        return "(too long)";
+    return buffer;
+}
+
+}  // namespace
+
+std::string webRateParameter() {
+    return queryParameter("rate");
+}
+
+std::string webStartParameter() {
+    return queryParameter("start");
+}
+
+void showWebNews(std::string_view news) {
+    webShowNews(news.data(), static_cast<int>(news.size()));
+}
+
+void announceWebEnd(WebHost& host, int status) {
+    webReportProgress(static_cast<double>(host.pollCount), static_cast<double>(host.waitCount));
+    webReportEnd(status);
+}
+
+}  // namespace threebody
+
+#endif

@@ -1,0 +1,149 @@
+// The entry point of the web page: the demonstration on the browser host, with the sequences
+// of a story that the page hands over (story.js) when one is chosen, dropped or named in the
+// address.
+
+#include <emscripten.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "display/display.h"
+#include "driver/demonstration.h"
+#include "story/story.h"
+#include "story/story_catalogue.h"
+#include "web/web_host.h"
+
+using namespace threebody;
+
+// The page's side of stories, in library.js.
+extern "C" {
+int webStoryHello();
+int webStoryFetching();
+int webStoryNameBytes();
+double webStorySize();
+void webStoryTake(char* name, int nameSize, char* text, int textSize);
+void webStoryResult(const char* message, int length, int loaded);
+void webStoryGoodbye();
+}
+
+namespace {
+
+// Set by the page between the program's turns; the story itself is read at the next poll or
+// wait, where the program may end.
+bool storyOffered = false;
+
+// How long the first title waits for a story named in the address.
+constexpr int addressStoryWait_ms = 5000;
+constexpr int addressStoryPoll_ms = 20;
+
+// The story the page offers, read as the command line reads a file: the same limit and the
+// same one-line message for a fault, shown in the page's status line.
+std::unique_ptr<StoryCatalogue> readOfferedStory() {
+    storyOffered = false;
+    const int nameBytes = webStoryNameBytes();
+    const double size = webStorySize();
+    if (nameBytes < 0 || size < 0)
+        return nullptr;
+    std::string name(static_cast<std::size_t>(nameBytes) + 1, '\0');
+    std::string message;
+    std::unique_ptr<StoryCatalogue> read;
+    if (size > static_cast<double>(storyFileMaxBytes)) {
+        webStoryTake(name.data(), static_cast<int>(name.size()), nullptr, 0);
+        name.resize(static_cast<std::size_t>(nameBytes));
+        message = name + ": larger than 1 MiB; a story file has at most " +
+                  std::to_string(storyFileMaxBytes) + " bytes";
+    } else {
+        std::string text(static_cast<std::size_t>(size), '\0');
+        webStoryTake(name.data(), static_cast<int>(name.size()), text.data(),
+                     static_cast<int>(text.size()));
+        name.resize(static_cast<std::size_t>(nameBytes));
+        Story story;
+        if (parseStory(text, name, story, message)) {
+            read = std::make_unique<StoryCatalogue>(std::move(story));
+            const std::size_t count = read->story().sequences.size();
+            message = name + ": " + std::to_string(count) +
+                      (count == 1 ? " sequence" : " sequences") + ", shown from the title";
+        }
+    }
+    webStoryResult(message.data(), static_cast<int>(message.size()), read ? 1 : 0);
+    return read;
+}
+
+}  // namespace
+
+// The page has a story for the program to read (story.js calls this).
+extern "C" EMSCRIPTEN_KEEPALIVE void threebodyOfferStory() {
+    storyOffered = true;
+}
+
+int main() {
+    WebHost host;
+    const std::string rate = webRateParameter();
+    if (!rate.empty()) {
+        const RateParameter parsed = parseRateParameter(rate);
+        if (!parsed.valid)
+            std::fprintf(stderr,
+                         "threebody: rate \"%s\" is not a number of steps per second or "
+                         "\"max\"; keeping %lld\n",
+                         rate.c_str(), webDefaultStepsPerSecond);
+        host.pacing.stepsPerSecond = parsed.stepsPerSecond;
+    }
+    host.startingStepsPerSecond = host.pacing.stepsPerSecond;
+
+    // A story offered while the demonstration runs ends it at the next poll or wait, as the
+    // program's own end does, and the loop below starts it again with the story's sequences.
+    // A story with a fault ends nothing.
+    std::unique_ptr<StoryCatalogue> next;
+    host.betweenTurns = [&next](DisplayServices& ds) {
+        if (!storyOffered)
+            return;
+        next = readOfferedStory();
+        if (next)
+            endProgram(ds);
+    };
+
+    // A story named in the address is shown from the first title, if it comes in time; one
+    // that comes later starts the demonstration again, as any story does.
+    if (webStoryHello() != 0)
+        storyOffered = true;
+    for (int waited_ms = 0; webStoryFetching() != 0 && waited_ms < addressStoryWait_ms;
+         waited_ms += addressStoryPoll_ms)
+        emscripten_sleep(addressStoryPoll_ms);
+    if (storyOffered)
+        next = readOfferedStory();
+
+    // The layer is large (the surface alone is 224,000 bytes); it lives on the heap, once.
+    auto ds = std::make_unique<DisplayServices>(host);
+    // Held until the run that shows it has ended.
+    std::unique_ptr<StoryCatalogue> shown;
+    DemonstrationOptions options;
+    int status = 0;
+    for (bool first = true;; first = false) {
+        if (next) {
+            shown = std::move(next);
+            options.catalogue = shown->catalogue();
+        }
+        // ?start=N holds for the first run, counted in the sequences it shows.
+        options.firstSequence.reset();
+        if (const std::string start = webStartParameter(); first && !start.empty()) {
+            const int last = static_cast<int>(options.catalogue.sequences.size());
+            options.firstSequence = parseFirstSequence(start, last);
+            if (!options.firstSequence) {
+                const std::string news = "start \"" + start + "\" is not a sequence from 1 to " +
+                                         std::to_string(last) + "; starting from the title";
+                std::fprintf(stderr, "threebody: %s\n", news.c_str());
+                showWebNews(news);
+            }
+        }
+        attachWebKeyboard(host, *ds);
+        status = runDemonstration(*ds, options);
+        detachWebKeyboard();
+        if (!next)
+            break;
+        resetDisplay(*ds);
+    }
+    webStoryGoodbye();
+    announceWebEnd(host, status);
+    return status;
+}

@@ -1,0 +1,184 @@
+#include "pictures/gif_writer.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "interactive/four_by_three.h"
+
+namespace threebody {
+
+namespace {
+
+// The 16 colours and, past them, the index of a pixel left as the frame before showed it.
+constexpr int paletteSize = 32;
+constexpr int unchanged = colourCount;
+constexpr int holdForever = 0;  // the NETSCAPE2.0 loop count that means "loop for ever"
+
+int onGifWrite(GifFileType* gif, const GifByteType* data, int length) {
+    auto* out = static_cast<OutputFile*>(gif->UserData);
+    return out->write(data, static_cast<std::size_t>(length)) ? length : 0;
+}
+
+// The smallest rectangle of the surface where a and b differ; false when they are the same.
+struct Box {
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+};
+bool changedBox(const Surface& a, const Surface& b, Box& box) {
+    int y0 = -1, y1 = -1;
+    for (int y = 0; y < surfaceHeight; ++y) {
+        if (std::memcmp(a.data() + y * surfaceWidth, b.data() + y * surfaceWidth, surfaceWidth) !=
+            0) {
+            if (y0 < 0)
+                y0 = y;
+            y1 = y;
+        }
+    }
+    if (y0 < 0)
+        return false;
+    int x0 = surfaceWidth, x1 = -1;
+    for (int y = y0; y <= y1; ++y) {
+        const std::uint8_t* p = a.data() + y * surfaceWidth;
+        const std::uint8_t* q = b.data() + y * surfaceWidth;
+        for (int x = 0; x < x0; ++x)
+            if (p[x] != q[x]) {
+                x0 = x;
+                break;
+            }
+        for (int x = surfaceWidth - 1; x > x1; --x)
+            if (p[x] != q[x]) {
+                x1 = x;
+                break;
+            }
+    }
+    box = {x0, y0, x1, y1};
+    return true;
+}
+
+}  // namespace
+
+GifRecording::GifRecording() = default;
+
+GifRecording::~GifRecording() {
+    abandon();
+}
+
+std::string GifRecording::encoderFailure(int error) {
+    // A failed write is the output's to explain; anything else is the encoder's.
+    const int e = out_.writeError();
+    // giflib has no text for some of its codes.
+    const char* text = GifErrorString(error);
+    std::string problem = out_.failure(e != 0            ? std::strerror(e)
+                                       : text != nullptr ? text
+                                                         : "the GIF encoder failed");
+    abandon();
+    return problem;
+}
+
+std::string GifRecording::begin(const std::string& path, int scale) {
+    abandon();
+    if (scale < minScale || scale > maxScale)
+        return "cannot write '" + path + "': the scale must be 1 to 4";
+    if (std::string problem = out_.open(path); !problem.empty())
+        return problem;
+    scale_ = scale;
+    frames_ = 0;
+    previous_ = std::make_unique<Surface>();
+    row_.assign(static_cast<std::size_t>(fourByThreeWidth(scale)), 0);
+
+    int error = 0;
+    gif_ = EGifOpen(&out_, onGifWrite, &error);
+    if (gif_ == nullptr)
+        return encoderFailure(error);
+    GifColorType colours[paletteSize] = {};
+    for (int i = 0; i < colourCount; ++i)
+        colours[i] = {palette[i].r, palette[i].g, palette[i].b};
+    ColorMapObject* map = GifMakeMapObject(paletteSize, colours);
+    if (map == nullptr)
+        return encoderFailure(E_GIF_ERR_NOT_ENOUGH_MEM);
+    EGifSetGifVersion(gif_, true);
+    const int described =
+        EGifPutScreenDesc(gif_, fourByThreeWidth(scale), fourByThreeRows(scale), 8, 0, map);
+    GifFreeMapObject(map);
+    static const GifByteType netscape[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+    static const GifByteType loop[] = {1, holdForever & 0xff, holdForever >> 8};
+    if (described == GIF_ERROR ||
+        EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
+        EGifPutExtensionBlock(gif_, sizeof netscape, netscape) == GIF_ERROR ||
+        EGifPutExtensionBlock(gif_, sizeof loop, loop) == GIF_ERROR ||
+        EGifPutExtensionTrailer(gif_) == GIF_ERROR)
+        return encoderFailure(gif_ != nullptr ? gif_->Error : 0);
+    return {};
+}
+
+std::string GifRecording::addFrame(const Surface& surface, int delay_cs) {
+    if (gif_ == nullptr)
+        return out_.failure("the recording is not open");
+    Box box{0, 0, surfaceWidth - 1, surfaceHeight - 1};
+    const bool first = frames_ == 0;
+    // A frame that changes nothing still takes its time: one unchanged pixel.
+    if (!first && !changedBox(surface, *previous_, box))
+        box = {0, 0, 0, 0};
+
+    GraphicsControlBlock control{};
+    control.DisposalMode = DISPOSE_DO_NOT;
+    control.UserInputFlag = false;
+    control.DelayTime = std::clamp(delay_cs, 1, 65535);
+    control.TransparentColor = first ? NO_TRANSPARENT_COLOR : unchanged;
+    GifByteType extension[4];
+    const std::size_t length = EGifGCBToExtension(&control, extension);
+    if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) ==
+        GIF_ERROR)
+        return encoderFailure(gif_->Error);
+
+    // The output rows that show surface rows y0 to y1, in order.
+    int top = 0;
+    while (sourceRow(top, scale_) < box.y0)
+        ++top;
+    int bottom = top;
+    while (bottom + 1 < fourByThreeRows(scale_) && sourceRow(bottom + 1, scale_) <= box.y1)
+        ++bottom;
+    const int left = box.x0 * scale_;
+    const int width = (box.x1 - box.x0 + 1) * scale_;
+    if (EGifPutImageDesc(gif_, left, top, width, bottom - top + 1, false, nullptr) == GIF_ERROR)
+        return encoderFailure(gif_->Error);
+    for (int y = top; y <= bottom; ++y) {
+        const int source = sourceRow(y, scale_) * surfaceWidth;
+        const std::uint8_t* now = surface.data() + source;
+        const std::uint8_t* before = previous_->data() + source;
+        for (int x = box.x0; x <= box.x1; ++x) {
+            const std::uint8_t colour = (!first && now[x] == before[x]) ? unchanged : now[x];
+            std::fill_n(row_.begin() + (x - box.x0) * scale_, scale_, colour);
+        }
+        if (EGifPutLine(gif_, row_.data(), width) == GIF_ERROR)
+            return encoderFailure(gif_->Error);
+    }
+    *previous_ = surface;
+    ++frames_;
+    return {};
+}
+
+std::string GifRecording::finish() {
+    if (gif_ == nullptr)
+        return out_.failure("the recording is not open");
+    int error = 0;
+    GifFileType* gif = gif_;
+    gif_ = nullptr;
+    if (EGifCloseFile(gif, &error) == GIF_ERROR)
+        return encoderFailure(error);
+    previous_.reset();
+    return out_.commit();
+}
+
+void GifRecording::abandon() {
+    if (gif_ != nullptr) {
+        int error = 0;
+        EGifCloseFile(gif_, &error);
+        gif_ = nullptr;
+    }
+    out_.abandon();
+    previous_.reset();
+}
+
+}  // namespace threebody

@@ -1,0 +1,188 @@
+// Where written files go: a regular file is replaced whole or not at all, a device or a FIFO
+// is written in place and stays what it was, "-" is standard output, and a failure leaves
+// nothing behind. Devices and FIFOs are made in a scratch folder, never the system's own.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "pictures/output_file.h"
+#include "support/files.h"
+
+using namespace threebody;
+using namespace threebody::testing_support;
+
+namespace {
+
+class OutputFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = ::testing::TempDir() + "output_file_test_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override {
+        if (mounted)
+            umount2((folder + "/small").c_str(), MNT_DETACH);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    std::set<std::string> entries(const std::string& where) const {
+        std::set<std::string> names;
+        if (DIR* d = opendir(where.c_str())) {
+            while (const dirent* e = readdir(d))
+                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                    names.insert(e->d_name);
+            closedir(d);
+        }
+        return names;
+    }
+    std::string folder;
+    bool mounted = false;
+};
+
+std::string writeAll(const std::string& path, const std::string& data) {
+    OutputFile out;
+    if (std::string problem = out.open(path); !problem.empty())
+        return problem;
+    out.write(data.data(), data.size());
+    return out.commit();
+}
+
+mode_t typeOf(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+}  // namespace
+
+TEST_F(OutputFiles, ARegularFileIsReplacedWholeAndKeepsItsPermissions) {
+    const std::string path = folder + "/out.bin";
+    ASSERT_EQ(writeAll(path, "first"), "");
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    const ino_t before = st.st_ino;
+
+    // While the new data is written the old file is untouched; the rename swaps them.
+    OutputFile out;
+    ASSERT_EQ(out.open(path), "");
+    out.write("second", 6);
+    EXPECT_EQ(bytesOf(path), "first");
+    ASSERT_EQ(out.commit(), "");
+    EXPECT_EQ(bytesOf(path), "second");
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_NE(st.st_ino, before) << "replaced by a rename, not rewritten";
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(entries(folder), std::set<std::string>{"out.bin"});
+
+    // A link stays a link; what it points at is replaced.
+    ASSERT_EQ(symlink("out.bin", (folder + "/link").c_str()), 0);
+    ASSERT_EQ(writeAll(folder + "/link", "third"), "");
+    EXPECT_EQ(typeOf(folder + "/link"), static_cast<mode_t>(S_IFLNK));
+    EXPECT_EQ(bytesOf(path), "third");
+    EXPECT_EQ(entries(folder), (std::set<std::string>{"link", "out.bin"}));
+}
+
+TEST_F(OutputFiles, AFifoIsWrittenInPlaceAndStaysAFifo) {
+    const std::string fifo = folder + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // The reading end is open before the write, so the writer never waits, and a FIFO
+    // wrongly replaced shows as nothing received rather than a hang.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(writeAll(fifo, "through the pipe"), "");
+    char buffer[64] = {};
+    const ssize_t n = read(reader, buffer, sizeof buffer);
+    close(reader);
+    EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0), "through the pipe");
+    EXPECT_EQ(typeOf(fifo), static_cast<mode_t>(S_IFIFO));
+    EXPECT_EQ(entries(folder), std::set<std::string>{"pipe"});
+}
+
+TEST_F(OutputFiles, ACharacterDeviceIsWrittenInPlaceAndAFullOneFails) {
+    if (!runningAsRoot("making character devices"))
+        return;
+    // Copies of the null and full devices (1,3 and 1,7), made here.
+    const std::string null = folder + "/null", full = folder + "/full";
+    ASSERT_EQ(mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    ASSERT_EQ(mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
+    const std::string data(100000, 'x');
+    EXPECT_EQ(writeAll(null, data), "");
+    EXPECT_EQ(writeAll(full, data), "cannot write '" + full + "': No space left on device");
+    for (const std::string& device : {null, full})
+        EXPECT_EQ(typeOf(device), static_cast<mode_t>(S_IFCHR)) << device;
+    EXPECT_EQ(entries(folder), (std::set<std::string>{"full", "null"}));
+}
+
+TEST_F(OutputFiles, AFullFileSystemFailsAndLeavesTheOldFileAsItWas) {
+    if (!runningAsRoot("mounting a small tmpfs"))
+        return;
+    const std::string small = folder + "/small";
+    ASSERT_EQ(mkdir(small.c_str(), 0755), 0);
+    ASSERT_EQ(mount("tmpfs", small.c_str(), "tmpfs", 0, "size=16k"), 0) << std::strerror(errno);
+    mounted = true;
+    const std::string path = small + "/out.bin";
+    ASSERT_EQ(writeAll(path, "kept"), "");
+    EXPECT_EQ(writeAll(path, std::string(64 * 1024, 'x')),
+              "cannot write '" + path + "': No space left on device");
+    EXPECT_EQ(bytesOf(path), "kept");
+    EXPECT_EQ(entries(small), std::set<std::string>{"out.bin"});
+}
+
+TEST_F(OutputFiles, StandardOutputIsTheDash) {
+    const std::string capture = folder + "/stdout";
+    const int fd = ::open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    dup2(fd, STDOUT_FILENO);
+    const std::string problem = writeAll("-", "on standard output");
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    close(fd);
+    EXPECT_EQ(problem, "");
+    EXPECT_EQ(bytesOf(capture), "on standard output");
+    EXPECT_EQ(entries(folder), std::set<std::string>{"stdout"});
+}
+
+TEST_F(OutputFiles, WhatCannotBeWrittenSaysWhyAndLeavesNothing) {
+    std::ofstream(folder + "/file") << "x";
+    ASSERT_EQ(mkdir((folder + "/folder").c_str(), 0755), 0);
+    struct Case {
+        std::string path, reason;
+    };
+    const Case cases[] = {
+        {folder + "/missing/out.bin", "No such file or directory"},
+        {folder + "/file/out.bin", "Not a directory"},
+        {folder + "/folder", "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(writeAll(c.path, "data"), "cannot write '" + c.path + "': " + c.reason);
+    }
+    // An output dropped before it is committed.
+    {
+        OutputFile out;
+        ASSERT_EQ(out.open(folder + "/dropped"), "");
+        out.write("data", 4);
+    }
+    EXPECT_EQ(entries(folder), (std::set<std::string>{"file", "folder"}));
+    EXPECT_EQ(bytesOf(folder + "/file"), "x");
+}
