@@ -18,7 +18,7 @@ import termios
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from xvfb_session import Failed, check, failures, start_xvfb  # noqa: E402
+from xvfb_session import Failed, check, start_xvfb, summary  # noqa: E402
 from x_screen import (BLACK, LIGHT_BLUE, LIGHT_RED, TITLE, WHITE, YELLOW, Picture,  # noqa: E402
                       Screen, exit_status, missing_tools, text_of, viewport_census, wait_for)
 
@@ -209,10 +209,7 @@ def main():
             tries = {("display lost", "in a run"): 3, ("window closed", "on a narration page"): 6}
             for _ in range(tries.get((fault, place), 1)):
                 one_case(exe, place, fault, on_terminal)
-    if failures:
-        print(f"{len(failures)} check(s) failed")
-        return 1
-    return 0
+    return summary()
 
 
 if __name__ == "__main__":

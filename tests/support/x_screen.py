@@ -14,7 +14,7 @@ import tempfile
 import time
 import zlib
 
-from xvfb_session import Failed, check
+from xvfb_session import Failed, check, start_xvfb, stopped, summary
 
 TITLE = "The Three-Body Problem"
 SURFACE_W, SURFACE_H = 640, 350
@@ -33,7 +33,7 @@ LIGHT_RED, LIGHT_MAGENTA, YELLOW, BRIGHT_WHITE = 12, 13, 14, 15
 
 def require(condition, what):
     if not check(condition, what):
-        raise Failed(what)
+        raise Failed(what, reported=True)
 
 
 # --- The screen, read through Xlib -------------------------------------------------------
@@ -393,3 +393,23 @@ def missing_tools(tools=("Xvfb", "xdotool"), libraries=("X11", "Xtst"), opengl=F
     packages = " ".join(PACKAGES.get(m, m) for m in missing)
     return (f"FAIL  missing {', '.join(missing)}: install the Debian packages {packages} "
             "(scripts/install-deps installs them)")
+
+
+def walk_on_xvfb(walks, size=(SCREEN_W, SCREEN_H)):
+    """Runs each walk(display, screen) on an X server of its own, one after another; a walk
+    that fails stops, and the others still run. Returns the test's exit status."""
+    xvfb, display = start_xvfb(*size)
+    try:
+        screen = Screen(display)
+        for walk in walks:
+            try:
+                walk(display, screen)
+            except Failed as e:
+                stopped(e)
+        screen.close()
+    except Failed as e:
+        stopped(e)
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+    return summary()

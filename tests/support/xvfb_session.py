@@ -5,6 +5,7 @@ import subprocess
 import time
 
 failures = []
+figures = []  # what the walks measured, printed at the end
 
 
 def check(condition, what):
@@ -15,7 +16,28 @@ def check(condition, what):
 
 
 class Failed(Exception):
-    pass
+    """Stops the walk it is raised in. A check that has printed itself is `reported`; any
+    other is counted as a failed check where the walk is stopped, so that none is lost."""
+
+    def __init__(self, what, reported=False):
+        super().__init__(what)
+        self.reported = reported
+
+
+def stopped(e):
+    """A walk stopped by e: its failure counts, once."""
+    if not e.reported:
+        check(False, str(e))
+
+
+def summary():
+    """Prints the figures and the count of failed checks; returns the test's exit status."""
+    for figure in figures:
+        print("figure: " + figure)
+    if failures:
+        print(f"{len(failures)} check(s) failed")
+        return 1
+    return 0
 
 
 def start_xvfb(width, height):

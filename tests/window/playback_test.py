@@ -17,6 +17,7 @@ Exit status 0 passed, 1 failed; a missing tool is a failure that names its packa
 """
 
 import ctypes
+import functools
 import os
 import re
 import resource
@@ -30,7 +31,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_session import Failed, check, failures, start_xvfb  # noqa: E402
+from xvfb_session import check, figures  # noqa: E402
 from x_screen import *  # noqa: E402,F401,F403
 from window_test import close_window  # noqa: E402
 
@@ -39,7 +40,6 @@ try:
 except ImportError:
     Image = None
 
-figures = []
 DASH = " \u2014 "
 PLAIN = TITLE
 PAUSED = TITLE + DASH + "paused"
@@ -818,22 +818,7 @@ def main():
     if missing:
         print(missing)
         return 1
-    xvfb, display = start_xvfb(SCREEN_W, SCREEN_H)
-    try:
-        screen = Screen(display)
-        try:
-            walk(exe, display, screen)
-        except Failed:
-            pass  # already reported
-    finally:
-        xvfb.terminate()
-        xvfb.wait()
-    for figure in figures:
-        print("figure: " + figure)
-    if failures:
-        print(f"{len(failures)} check(s) failed")
-        return 1
-    return 0
+    return walk_on_xvfb([functools.partial(walk, exe)])
 
 
 if __name__ == "__main__":

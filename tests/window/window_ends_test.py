@@ -10,13 +10,14 @@ Exit status 0 passed, 1 failed (also when Xvfb or xdotool is missing, naming the
 """
 
 import argparse
+import functools
 import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from xvfb_session import Failed, check, failures, start_xvfb  # noqa: E402
-from x_screen import (CYAN, SCREEN_H, SCREEN_W, TITLE, WHITE, YELLOW, Picture,  # noqa: E402
-                      Program, Screen, missing_tools, run, wait_for)
+from xvfb_session import Failed, check  # noqa: E402
+from x_screen import (CYAN, TITLE, WHITE, YELLOW, Picture,  # noqa: E402
+                      Program, missing_tools, run, wait_for, walk_on_xvfb)
 
 
 def cell_count(program, screen, row, col1, col2, colour):
@@ -101,21 +102,9 @@ def main():
         print(missing)
         return 1
 
-    xvfb, display = start_xvfb(SCREEN_W, SCREEN_H)
-    try:
-        screen = Screen(display)
-        for kind in ([args.only] if args.only else ["break", "credits", "close"]):
-            repeat_end(os.path.abspath(args.exe), display, screen, kind, args.rounds)
-        screen.close()
-    except Failed as e:
-        check(False, str(e))
-    finally:
-        xvfb.terminate()
-        xvfb.wait()
-    if failures:
-        print(f"{len(failures)} check(s) failed")
-        return 1
-    return 0
+    exe = os.path.abspath(args.exe)
+    return walk_on_xvfb([functools.partial(repeat_end, exe, kind=kind, rounds=args.rounds)
+                         for kind in ([args.only] if args.only else ["break", "credits", "close"])])
 
 
 if __name__ == "__main__":

@@ -13,6 +13,7 @@ Exit status 0 passed, 1 failed; a missing tool is a failure that names its packa
 """
 
 import ctypes
+import functools
 import ctypes.util
 import os
 import pty
@@ -25,10 +26,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from xvfb_session import Failed, check, failures, start_xvfb  # noqa: E402
+from xvfb_session import check, failures, figures  # noqa: E402
 from x_screen import *  # noqa: E402,F401,F403
 
-figures = []
 
 
 # --- The walks -----------------------------------------------------------------------------
@@ -643,23 +643,7 @@ def main():
         print(missing)
         return 1
 
-    xvfb, display = start_xvfb(*size)
-    try:
-        screen = Screen(display)
-        for walk in walks:
-            try:
-                walk(exe, display, screen)
-            except Failed:
-                pass  # already reported; the other walks still run
-    finally:
-        xvfb.terminate()
-        xvfb.wait()
-    for figure in figures:
-        print("figure: " + figure)
-    if failures:
-        print(f"{len(failures)} check(s) failed")
-        return 1
-    return 0
+    return walk_on_xvfb([functools.partial(walk, exe) for walk in walks], size)
 
 
 if __name__ == "__main__":
