@@ -1,8 +1,5 @@
 // Animated GIFs: what giflib's own decoder reads back from a recording of made-up frames.
 
-#include <dirent.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -14,6 +11,7 @@
 #include "pictures/gif_writer.h"
 #include "support/files.h"
 #include "support/gif_frames.h"
+#include "support/scratch.h"
 
 using namespace threebody;
 using namespace threebody::testing_support;
@@ -22,27 +20,9 @@ namespace {
 
 class GifFiles : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "gif_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override {
-        for (const std::string& name : entries())
-            unlink((folder + "/" + name).c_str());
-        rmdir(folder.c_str());
-    }
-    std::set<std::string> entries() const {
-        std::set<std::string> names;
-        if (DIR* d = opendir(folder.c_str())) {
-            while (const dirent* e = readdir(d))
-                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                    names.insert(e->d_name);
-            closedir(d);
-        }
-        return names;
-    }
-    std::string folder;
+    std::set<std::string> entries() const { return scratch.entries(); }
+    ScratchDir scratch{"gif-test"};
+    const std::string folder = scratch.path().string();
 };
 
 // Every colour in every position class; then frames that change a block, nothing, and one

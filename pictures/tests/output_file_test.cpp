@@ -2,7 +2,6 @@
 // is written in place and stays what it was, "-" is standard output, and a failure leaves
 // nothing behind. Devices and FIFOs are made in a scratch folder, never the system's own.
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -22,6 +21,7 @@
 
 #include "pictures/output_file.h"
 #include "support/files.h"
+#include "support/scratch.h"
 
 using namespace threebody;
 using namespace threebody::testing_support;
@@ -30,28 +30,13 @@ namespace {
 
 class OutputFiles : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "output_file_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-    }
+    // The small file system comes off before the folder goes.
     void TearDown() override {
         if (mounted)
             umount2((folder + "/small").c_str(), MNT_DETACH);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
     }
-    std::set<std::string> entries(const std::string& where) const {
-        std::set<std::string> names;
-        if (DIR* d = opendir(where.c_str())) {
-            while (const dirent* e = readdir(d))
-                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                    names.insert(e->d_name);
-            closedir(d);
-        }
-        return names;
-    }
-    std::string folder;
+    ScratchDir scratch{"output-file-test"};
+    const std::string folder = scratch.path().string();
     bool mounted = false;
 };
 
@@ -91,14 +76,14 @@ TEST_F(OutputFiles, ARegularFileIsReplacedWholeAndKeepsItsPermissions) {
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_NE(st.st_ino, before) << "replaced by a rename, not rewritten";
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(entries(folder), std::set<std::string>{"out.bin"});
+    EXPECT_EQ(scratch.entries(), std::set<std::string>{"out.bin"});
 
     // A link stays a link; what it points at is replaced.
     ASSERT_EQ(symlink("out.bin", (folder + "/link").c_str()), 0);
     ASSERT_EQ(writeAll(folder + "/link", "third"), "");
     EXPECT_EQ(typeOf(folder + "/link"), static_cast<mode_t>(S_IFLNK));
     EXPECT_EQ(bytesOf(path), "third");
-    EXPECT_EQ(entries(folder), (std::set<std::string>{"link", "out.bin"}));
+    EXPECT_EQ(scratch.entries(), (std::set<std::string>{"link", "out.bin"}));
 }
 
 TEST_F(OutputFiles, AFifoIsWrittenInPlaceAndStaysAFifo) {
@@ -114,7 +99,7 @@ TEST_F(OutputFiles, AFifoIsWrittenInPlaceAndStaysAFifo) {
     close(reader);
     EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0), "through the pipe");
     EXPECT_EQ(typeOf(fifo), static_cast<mode_t>(S_IFIFO));
-    EXPECT_EQ(entries(folder), std::set<std::string>{"pipe"});
+    EXPECT_EQ(scratch.entries(), std::set<std::string>{"pipe"});
 }
 
 TEST_F(OutputFiles, ACharacterDeviceIsWrittenInPlaceAndAFullOneFails) {
@@ -129,7 +114,7 @@ TEST_F(OutputFiles, ACharacterDeviceIsWrittenInPlaceAndAFullOneFails) {
     EXPECT_EQ(writeAll(full, data), "cannot write '" + full + "': No space left on device");
     for (const std::string& device : {null, full})
         EXPECT_EQ(typeOf(device), static_cast<mode_t>(S_IFCHR)) << device;
-    EXPECT_EQ(entries(folder), (std::set<std::string>{"full", "null"}));
+    EXPECT_EQ(scratch.entries(), (std::set<std::string>{"full", "null"}));
 }
 
 TEST_F(OutputFiles, AFullFileSystemFailsAndLeavesTheOldFileAsItWas) {
@@ -144,7 +129,7 @@ TEST_F(OutputFiles, AFullFileSystemFailsAndLeavesTheOldFileAsItWas) {
     EXPECT_EQ(writeAll(path, std::string(64 * 1024, 'x')),
               "cannot write '" + path + "': No space left on device");
     EXPECT_EQ(bytesOf(path), "kept");
-    EXPECT_EQ(entries(small), std::set<std::string>{"out.bin"});
+    EXPECT_EQ(scratch.entries("small"), std::set<std::string>{"out.bin"});
 }
 
 TEST_F(OutputFiles, StandardOutputIsTheDash) {
@@ -160,7 +145,7 @@ TEST_F(OutputFiles, StandardOutputIsTheDash) {
     close(fd);
     EXPECT_EQ(problem, "");
     EXPECT_EQ(bytesOf(capture), "on standard output");
-    EXPECT_EQ(entries(folder), std::set<std::string>{"stdout"});
+    EXPECT_EQ(scratch.entries(), std::set<std::string>{"stdout"});
 }
 
 TEST_F(OutputFiles, WhatCannotBeWrittenSaysWhyAndLeavesNothing) {
@@ -183,6 +168,6 @@ TEST_F(OutputFiles, WhatCannotBeWrittenSaysWhyAndLeavesNothing) {
         ASSERT_EQ(out.open(folder + "/dropped"), "");
         out.write("data", 4);
     }
-    EXPECT_EQ(entries(folder), (std::set<std::string>{"file", "folder"}));
+    EXPECT_EQ(scratch.entries(), (std::set<std::string>{"file", "folder"}));
     EXPECT_EQ(bytesOf(folder + "/file"), "x");
 }

@@ -1,6 +1,5 @@
 // Picture files: the round trip, the 4:3 scaling, and failures that leave nothing behind.
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "pictures/png_writer.h"
+#include "support/scratch.h"
 
 using namespace threebody;
 
@@ -22,32 +22,9 @@ namespace {
 // A scratch folder of its own for each test, removed with everything in it.
 class PngFiles : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "png_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override {
-        for (const std::string& name : entries()) {
-            const std::string path = folder + "/" + name;
-            if (rmdir(path.c_str()) != 0)
-                unlink(path.c_str());
-        }
-        rmdir(folder.c_str());
-    }
-    std::set<std::string> entries() const {
-        std::set<std::string> names;
-        if (DIR* d = opendir(folder.c_str())) {
-            while (const dirent* e = readdir(d)) {
-                const std::string name = e->d_name;
-                if (name != "." && name != "..")
-                    names.insert(name);
-            }
-            closedir(d);
-        }
-        return names;
-    }
-    std::string folder;
+    std::set<std::string> entries() const { return scratch.entries(); }
+    testing_support::ScratchDir scratch{"png-test"};
+    const std::string folder = scratch.path().string();
 };
 
 // Every colour in every position class, so a swapped index or a shifted row shows.

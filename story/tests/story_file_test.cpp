@@ -13,6 +13,7 @@
 #include <string>
 
 #include "story/story.h"
+#include "support/scratch.h"
 
 namespace threebody {
 namespace {
@@ -28,21 +29,14 @@ const std::string goodSequence =
 
 class StoryFile : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "story-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
     std::string write(const std::string& name, const std::string& text) {
-        const std::string path = (dir_ / name).string();
+        const std::string path = scratch_ / name;
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
 
-    std::filesystem::path dir_;
+    testing_support::ScratchDir scratch_{"story-test"};
+    const std::filesystem::path& dir_ = scratch_.path();
 };
 
 TEST_F(StoryFile, ReadsAGoodFileAndLeavesItAsItWas) {

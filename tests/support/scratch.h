@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -28,6 +29,14 @@ class ScratchDir {
 
     const std::filesystem::path& path() const { return path_; }
     std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+    // The names in the folder, or in one below it: what a test left behind shows here.
+    std::set<std::string> entries(const std::string& below = {}) const {
+        std::set<std::string> names;
+        std::error_code error;
+        for (const auto& e : std::filesystem::directory_iterator(path_ / below, error))
+            names.insert(e.path().filename().string());
+        return names;
+    }
 
   private:
     std::filesystem::path path_;
