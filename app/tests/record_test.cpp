@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -99,6 +100,10 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
     const Case& c = info.param;
     return "run" + std::to_string(c.run) + "_scale" + std::to_string(c.scale) + "_rate" +
            std::to_string(c.rate) + "_fps" + std::to_string(c.fps);
+}
+// Without it GoogleTest prints a case as its bytes, padding and all, into the test's listing.
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << caseName({c, 0});
 }
 
 class RecordedRun : public ::testing::TestWithParam<Case> {};
