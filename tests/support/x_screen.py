@@ -390,9 +390,11 @@ def missing_tools(tools=("Xvfb", "xdotool"), libraries=("X11", "Xtst"), opengl=F
         missing.append("Mesa's software OpenGL (swrast_dri.so)")
     if not missing:
         return None
-    packages = " ".join(PACKAGES.get(m, m) for m in missing)
-    return (f"FAIL  missing {', '.join(missing)}: install the Debian packages {packages} "
-            "(scripts/install-deps installs them)")
+    packages = sorted({PACKAGES.get(m, m) for m in missing})
+    one = len(packages) == 1
+    what = ("package " if one else "packages ") + " ".join(packages)
+    return (f"FAIL  missing {', '.join(missing)}: install the Debian {what} "
+            f"(scripts/install-deps test installs {'it' if one else 'them'})")
 
 
 def walk_on_xvfb(walks, size=(SCREEN_W, SCREEN_H)):
