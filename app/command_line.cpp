@@ -71,9 +71,9 @@ constexpr const char* footer =
     "Pause or Alt+P pauses, Alt+Minus/Alt+Plus halve/double the pace (Alt+0 resets),\n"
     "Alt+S saves a picture and Alt+R starts/stops a recording in the pictures folder.\n"
     "\n"
-    "Screens for --render: title, intro, page1..page8 (a narration page), run1..run8 (the\n"
-    "picture when that run has ended) and credits, or all of them into a folder; with\n"
-    "--start N, page N onwards.\n"
+    "Screens for --render: title, intro, page1..page8 (a narration page), run1..run8\n"
+    "(the picture when that run has ended) and credits, or all of them into a folder;\n"
+    "with --start N, page N onwards. Without --scale a picture is 640 x 350.\n"
     "\n"
     "Examples:\n"
     "  threebody --rate max --scaling integer\n"
@@ -91,6 +91,15 @@ class HelpFormatter : public CLI::Formatter {
     std::string make_option_opts(const CLI::Option* opt) const override {
         const std::string type = opt->get_type_name();
         return type.empty() ? std::string() : " " + type;
+    }
+    // CLI11 puts a blank line after each group and another before the next one's title: one
+    // is enough.
+    std::string make_help(const CLI::App* app, std::string name,
+                          CLI::AppFormatMode mode) const override {
+        std::string text = CLI::Formatter::make_help(app, std::move(name), mode);
+        for (std::size_t at; (at = text.find("\n\n\n")) != std::string::npos;)
+            text.erase(at, 1);
+        return text;
     }
 };
 
@@ -110,19 +119,17 @@ void declareOptions(CLI::App& app, CommandLine& cl) {
     app.add_flag("--version")->description("Show the version and exit");
     app.add_option_function<int>(
            "--start", [&cl](int n) { cl.demonstration.firstSequence = n; },
-           "Begin at sequence N's page (1-8), as sequences 1 to N-1 left it; "
-           "also with --render")
+           "Begin at sequence N's page (1-8); also with --render")
         ->type_name("N")
         ->transform(wholeNumberFromOneTo(anySequence));
     CLI::Option* story =
         app.add_option("--story", cl.storyPath,
-                       "Show the sequences of a story file (TOML) instead of the built-in ones; "
-                       "with every mode")
+                       "Show a story file's sequences (TOML); with every mode")
             ->type_name("FILE")
             ->check(CLI::Validator(
                 [](std::string& s) { return s.empty() ? "the file name is empty" : ""; }, ""));
     app.add_flag("--story-template", cl.storyTemplate,
-                 "Print the built-in sequences as a story file, to start one from")
+                 "Print the built-in sequences as a story file")
         ->excludes(story);
 
     const std::vector<CLI::Option*> windowOnly = {
@@ -146,33 +153,31 @@ void declareOptions(CLI::App& app, CommandLine& cl) {
     for (CLI::Option* opt : windowOnly)
         opt->group("Window");
 
-    CLI::Option* trajectory =
-        app.add_option("--trajectory", cl.trajectorySequence,
-                       "Print sequence N (1-8) as CSV on stdout instead of showing it")
-            ->type_name("N")
-            ->transform(wholeNumberFromOneTo(anySequence))
-            ->group("Trajectory");
+    CLI::Option* trajectory = app.add_option("--trajectory", cl.trajectorySequence,
+                                             "Print sequence N (1-8) as CSV on standard output")
+                                  ->type_name("N")
+                                  ->transform(wholeNumberFromOneTo(anySequence))
+                                  ->group("Trajectory");
     app.add_option_function<long long>(
            "--steps", [&cl](long long k) { cl.steps = k; },
-           "Stop after K steps (K >= 1); without it, where the run ends")
+           "Stop after K steps (K >= 1), not where the run ends")
         ->type_name("K")
         ->transform(wholeNumberFromOneTo(noLimit))
         ->needs(trajectory)
         ->group("Trajectory");
 
-    CLI::Option* render =
-        app.add_option("--render", cl.renderScreen,
-                       "Write a picture of SCREEN to a PNG file without opening a window")
-            ->type_name("SCREEN")
-            ->check(CLI::Validator(
-                [](std::string& name) -> std::string {
-                    return name == "all" || findScreen(name, storySequencesMax)
-                               ? ""
-                               : name + " is not a screen";
-                },
-                ""))
-            ->excludes(trajectory)
-            ->group("Picture");
+    CLI::Option* render = app.add_option("--render", cl.renderScreen,
+                                         "Write a picture of SCREEN as a PNG file, no window")
+                              ->type_name("SCREEN")
+                              ->check(CLI::Validator(
+                                  [](std::string& name) -> std::string {
+                                      return name == "all" || findScreen(name, storySequencesMax)
+                                                 ? ""
+                                                 : name + " is not a screen";
+                                  },
+                                  ""))
+                              ->excludes(trajectory)
+                              ->group("Picture");
     CLI::Option* record = app.add_option("--record", cl.recordRun,
                                          "Write run N as an animated GIF, as the window shows it")
                               ->type_name("runN")
@@ -191,16 +196,14 @@ void declareOptions(CLI::App& app, CommandLine& cl) {
                               ->group("Picture");
     CLI::Option* output =
         app.add_option("-o,--output", cl.outputPath,
-                       "The PNG file, the folder for all, or the GIF file to write")
+                       "The PNG or GIF file to write, or the folder for all")
             ->type_name("FILE")
             ->check(CLI::Validator(
                 [](std::string& s) { return s.empty() ? "the file name is empty" : ""; }, ""))
             ->group("Picture");
     render->needs(output);
     record->needs(output);
-    app.add_option("--scale", cl.scale,
-                   "Draw at 4:3, N*640 x N*480 (N 1-8, a recording 1-4, default 1); without "
-                   "it a picture is the stored 640 x 350")
+    app.add_option("--scale", cl.scale, "Draw at 4:3, N*640 x N*480 (1-8; a recording 1-4)")
         ->type_name("N")
         ->transform(wholeNumberFromOneTo(8))
         ->group("Picture");

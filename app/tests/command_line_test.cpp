@@ -154,10 +154,18 @@ TEST(CommandLine, RenderTakesEveryNamedScreenAndOnlyThoseAStartShows) {
 
 TEST(CommandLine, TheHelpListsEveryOptionAndTheKeys) {
     const std::string help = usageText();
-    for (const char* text : {"--help", "--version", "--start N", "--rate N|max", "--scaling MODE",
-                             "--fullscreen", "--trajectory N", "--steps K", "--render SCREEN",
-                             "-o,--output FILE", "--scale N", "Ctrl-Break", "page1..page8"})
+    for (const char* text :
+         {"--help",       "--version",      "--start N", "--rate N|max",    "--scaling MODE",
+          "--fullscreen", "--trajectory N", "--steps K", "--render SCREEN", "-o,--output FILE",
+          "--scale N",    "--record runN",  "--fps F",   "--story FILE",    "--story-template",
+          "Ctrl-Break",   "Alt+P",          "Alt+S",     "Alt+R",           "page1..page8"})
         EXPECT_NE(help.find(text), std::string::npos) << text;
     // The groups say what goes with what; CLI11's own Needs/Excludes lists stay out of it.
     EXPECT_EQ(help.find("Excludes"), std::string::npos) << help;
+    // It reads in a terminal of 80 columns, with one blank line between its parts.
+    std::size_t lineStart = 0;
+    for (std::size_t end; (end = help.find('\n', lineStart)) != std::string::npos;
+         lineStart = end + 1)
+        EXPECT_LE(end - lineStart, 80u) << help.substr(lineStart, end - lineStart);
+    EXPECT_EQ(help.find("\n\n\n"), std::string::npos) << help;
 }
