@@ -33,7 +33,6 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xvfb_session import check, figures  # noqa: E402
 from x_screen import *  # noqa: E402,F401,F403
-from window_test import close_window  # noqa: E402
 
 try:
     from PIL import Image, ImageSequence
@@ -319,7 +318,7 @@ def pause(exe, display, screen):
         share = program.cpu_share(3)
         figures.append(f"processor use of a paused unpaced run: {100 * share:.2f} % of a core")
         check(share < 0.005, f"and uses under 0.5 % of a core ({100 * share:.2f} %)")
-        close_window(screen, int(program.window))
+        screen.ask_to_close(int(program.window))
         status = program.wait(3)
         check(status == 0, f"closing the window ends a paused program with status 0 ({status})")
     finally:
@@ -649,7 +648,7 @@ def record_ends(exe, display, screen):
             if how == "the break":
                 program.keys("ctrl+Pause")
             elif how == "closing the window":
-                close_window(screen, int(program.window))
+                screen.ask_to_close(int(program.window))
             else:
                 program.process.send_signal(signal.SIGTERM)
             status = program.wait(5)

@@ -12,9 +12,7 @@ Usage: window_test.py THREEBODY [--walk]      the whole walk
 Exit status 0 passed, 1 failed; a missing tool is a failure that names its package.
 """
 
-import ctypes
 import functools
-import ctypes.util
 import os
 import pty
 import shutil
@@ -308,7 +306,7 @@ def other_ways_out(exe, display, screen):
     program, picture = open_on_title(exe, display, screen)
     try:
         into_a_run(program, picture, screen)
-        close_window(screen, int(program.window))
+        screen.ask_to_close(int(program.window))
         status = program.wait(5)
         check(status == 0, f"closing the window in a run ends the program with status 0 "
                            f"(status {status})")
@@ -580,31 +578,6 @@ def full_screen(exe, display, screen):
         wm.terminate()
         wm.wait()
         os.unlink(config.name)
-
-
-def close_window(screen, window):
-    """Asks the window to close as a window manager's close button does."""
-
-    class ClientMessage(ctypes.Structure):
-        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
-                    ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
-                    ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5),
-                    ("pad", ctypes.c_long * 12)]
-
-    x11 = screen.x11
-    x11.XInternAtom.restype = ctypes.c_ulong
-    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                               ctypes.c_void_p]
-    x11.XFlush.argtypes = [ctypes.c_void_p]
-    protocols = x11.XInternAtom(screen.display, b"WM_PROTOCOLS", 0)
-    delete = x11.XInternAtom(screen.display, b"WM_DELETE_WINDOW", 0)
-    event = ClientMessage(type=33, send_event=1, display=screen.display, window=window,
-                          message_type=protocols, format=32)
-    event.data[0] = delete
-    x11.XSendEvent(screen.display, window, 0, 0, ctypes.byref(event))
-    x11.XFlush(screen.display)
 
 
 def no_display(exe):

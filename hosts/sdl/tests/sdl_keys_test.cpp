@@ -21,6 +21,22 @@ struct KeyDownCase {
     HostKey hostKey = HostKey::toggleFullscreen;
 };
 
+template <std::size_t N>
+void expectTranslated(const KeyDownCase (&cases)[N]) {
+    for (const KeyDownCase& c : cases) {
+        const KeyPress p = translateKeyDown(c.sym, c.scancode, c.mod);
+        EXPECT_EQ(p.kind, c.kind) << c.name;
+        if (c.kind == Kind::hostKey) {
+            EXPECT_EQ(p.hostKey, c.hostKey) << c.name;
+        }
+        if (c.kind == Kind::keystroke) {
+            EXPECT_EQ(p.key.extended, c.key.extended) << c.name;
+            EXPECT_EQ(p.key.first, c.key.first) << c.name;
+            EXPECT_EQ(p.key.second, c.key.second) << c.name;
+        }
+    }
+}
+
 TEST(TranslateKeyDown, GivesTheProgramsKeys) {
     const auto none = SDL_SCANCODE_UNKNOWN;
     const KeyDownCase cases[] = {
@@ -80,18 +96,7 @@ TEST(TranslateKeyDown, GivesTheProgramsKeys) {
         {"Shift alone", SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, Kind::nothing, {}},
         {"unknown", SDLK_UNKNOWN, none, KMOD_NONE, Kind::nothing, {}},
     };
-    for (const KeyDownCase& c : cases) {
-        const KeyPress p = translateKeyDown(c.sym, c.scancode, c.mod);
-        EXPECT_EQ(p.kind, c.kind) << c.name;
-        if (c.kind == Kind::hostKey) {
-            EXPECT_EQ(p.hostKey, c.hostKey) << c.name;
-        }
-        if (c.kind == Kind::keystroke) {
-            EXPECT_EQ(p.key.extended, c.key.extended) << c.name;
-            EXPECT_EQ(p.key.first, c.key.first) << c.name;
-            EXPECT_EQ(p.key.second, c.key.second) << c.name;
-        }
-    }
+    expectTranslated(cases);
 }
 
 // The playback controls: kept by the window with Alt (and Pause alone); with Ctrl as well, or
@@ -150,16 +155,7 @@ TEST(TranslateKeyDown, KeepsThePlaybackControls) {
         {"Minus", SDLK_MINUS, SDL_SCANCODE_MINUS, KMOD_NONE, Kind::nothing, {}},
         {"0", SDLK_0, SDL_SCANCODE_0, KMOD_NONE, Kind::nothing, {}},
     };
-    for (const KeyDownCase& c : cases) {
-        const KeyPress p = translateKeyDown(c.sym, c.scancode, c.mod);
-        EXPECT_EQ(p.kind, c.kind) << c.name;
-        if (c.kind == Kind::hostKey) {
-            EXPECT_EQ(p.hostKey, c.hostKey) << c.name;
-        }
-        if (c.kind == Kind::keystroke) {
-            EXPECT_EQ(p.key.first, c.key.first) << c.name;
-        }
-    }
+    expectTranslated(cases);
 }
 
 struct TextCase {
