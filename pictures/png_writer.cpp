@@ -1,6 +1,6 @@
 #include "pictures/png_writer.h"
 
-#include "interactive/four_by_three.h"
+#include "display/four_by_three.h"
 #include "pictures/output_file.h"
 
 #include <fcntl.h>

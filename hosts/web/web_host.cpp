@@ -7,8 +7,8 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include "display/four_by_three.h"
 #include "interactive/fit.h"
-#include "interactive/four_by_three.h"
 #include "interactive/palette_words.h"
 #include "interactive/playback.h"
 

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "interactive/four_by_three.h"
+#include "display/four_by_three.h"
 #include "interactive/palette_words.h"
 #include "interactive/pc_keys.h"
 #include "interactive/rate.h"

@@ -1,3 +1,3 @@
-// Must not compile: the demonstration's own libraries cannot see any host.
-#include "presentation/run_loop.h"
+// Must not compile: a layer's own header, then one from a layer above it that it cannot see.
+#include LAYERING_OWN_HEADER
 #include LAYERING_FORBIDDEN_HEADER
