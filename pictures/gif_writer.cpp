@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "interactive/four_by_three.h"
+#include "display/four_by_three.h"
+#include "display/surface_changes.h"
 
 namespace threebody {
 
@@ -19,41 +20,6 @@ constexpr int holdForever = 0;  // the NETSCAPE2.0 loop count that means "loop f
 int onGifWrite(GifFileType* gif, const GifByteType* data, int length) {
     auto* out = static_cast<OutputFile*>(gif->UserData);
     return out->write(data, static_cast<std::size_t>(length)) ? length : 0;
-}
-
-// The smallest rectangle of the surface where a and b differ; false when they are the same.
-struct Box {
-    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
-};
-bool changedBox(const Surface& a, const Surface& b, Box& box) {
-    int y0 = -1, y1 = -1;
-    for (int y = 0; y < surfaceHeight; ++y) {
-        if (std::memcmp(a.data() + y * surfaceWidth, b.data() + y * surfaceWidth, surfaceWidth) !=
-            0) {
-            if (y0 < 0)
-                y0 = y;
-            y1 = y;
-        }
-    }
-    if (y0 < 0)
-        return false;
-    int x0 = surfaceWidth, x1 = -1;
-    for (int y = y0; y <= y1; ++y) {
-        const std::uint8_t* p = a.data() + y * surfaceWidth;
-        const std::uint8_t* q = b.data() + y * surfaceWidth;
-        for (int x = 0; x < x0; ++x)
-            if (p[x] != q[x]) {
-                x0 = x;
-                break;
-            }
-        for (int x = surfaceWidth - 1; x > x1; --x)
-            if (p[x] != q[x]) {
-                x1 = x;
-                break;
-            }
-    }
-    box = {x0, y0, x1, y1};
-    return true;
 }
 
 }  // namespace
@@ -115,10 +81,12 @@ std::string GifRecording::begin(const std::string& path, int scale) {
 std::string GifRecording::addFrame(const Surface& surface, int delay_cs) {
     if (gif_ == nullptr)
         return out_.failure("the recording is not open");
-    Box box{0, 0, surfaceWidth - 1, surfaceHeight - 1};
     const bool first = frames_ == 0;
+    SurfaceRegion box{};
+    if (!first)
+        box = differingRegion(surface, *previous_);
     // A frame that changes nothing still takes its time: one unchanged pixel.
-    if (!first && !changedBox(surface, *previous_, box))
+    if (box.empty())
         box = {0, 0, 0, 0};
 
     GraphicsControlBlock control{};
@@ -132,24 +100,24 @@ std::string GifRecording::addFrame(const Surface& surface, int delay_cs) {
         GIF_ERROR)
         return encoderFailure(gif_->Error);
 
-    // The output rows that show surface rows y0 to y1, in order.
+    // The output rows that show surface rows y1 to y2, in order.
     int top = 0;
-    while (sourceRow(top, scale_) < box.y0)
+    while (sourceRow(top, scale_) < box.y1)
         ++top;
     int bottom = top;
-    while (bottom + 1 < fourByThreeRows(scale_) && sourceRow(bottom + 1, scale_) <= box.y1)
+    while (bottom + 1 < fourByThreeRows(scale_) && sourceRow(bottom + 1, scale_) <= box.y2)
         ++bottom;
-    const int left = box.x0 * scale_;
-    const int width = (box.x1 - box.x0 + 1) * scale_;
+    const int left = box.x1 * scale_;
+    const int width = (box.x2 - box.x1 + 1) * scale_;
     if (EGifPutImageDesc(gif_, left, top, width, bottom - top + 1, false, nullptr) == GIF_ERROR)
         return encoderFailure(gif_->Error);
     for (int y = top; y <= bottom; ++y) {
         const int source = sourceRow(y, scale_) * surfaceWidth;
         const std::uint8_t* now = surface.data() + source;
         const std::uint8_t* before = previous_->data() + source;
-        for (int x = box.x0; x <= box.x1; ++x) {
+        for (int x = box.x1; x <= box.x2; ++x) {
             const std::uint8_t colour = (!first && now[x] == before[x]) ? unchanged : now[x];
-            std::fill_n(row_.begin() + (x - box.x0) * scale_, scale_, colour);
+            std::fill_n(row_.begin() + (x - box.x1) * scale_, scale_, colour);
         }
         if (EGifPutLine(gif_, row_.data(), width) == GIF_ERROR)
             return encoderFailure(gif_->Error);

@@ -174,23 +174,14 @@ PixelRect scaleSurface(SurfaceScaler& scaler, const Surface& surface,
 int changedRegions(const Surface& now, const Surface& before, SurfaceRegion* out, int capacity) {
     int count = 0;
     for (int band = 0; band < surfaceHeight && count < capacity; band += regionBandHeight) {
-        SurfaceRegion r{surfaceWidth, band, -1,
-                        std::min(band + regionBandHeight, surfaceHeight) - 1};
-        for (int y = r.y1; y <= r.y2; ++y) {
-            const std::uint8_t* a = now.data() + static_cast<std::size_t>(y) * surfaceWidth;
-            const std::uint8_t* b = before.data() + static_cast<std::size_t>(y) * surfaceWidth;
-            if (std::equal(a, a + surfaceWidth, b))
-                continue;
-            int left = 0, right = surfaceWidth - 1;
-            while (a[left] == b[left])
-                ++left;
-            while (a[right] == b[right])
-                --right;
-            r.x1 = std::min(r.x1, left);
-            r.x2 = std::max(r.x2, right);
-        }
-        if (r.x1 <= r.x2)
-            out[count++] = r;
+        const int last = std::min(band + regionBandHeight, surfaceHeight) - 1;
+        SurfaceRegion r = differingRegion(now, before, band, last);
+        if (r.empty())
+            continue;
+        // The whole band: its rows are cheap to rescale together.
+        r.y1 = band;
+        r.y2 = last;
+        out[count++] = r;
     }
     return count;
 }

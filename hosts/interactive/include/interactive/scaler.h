@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/surface_changes.h"
 #include "interactive/fit.h"
 
 namespace threebody {
@@ -32,11 +33,6 @@ struct SurfaceScaler {
 // Works out the sampling for a fit; allocates, so it is called when the window's size
 // changes, not per frame.
 void prepareScaler(SurfaceScaler& scaler, const PictureFit& fit);
-
-// A rectangle of surface pixels, corners included.
-struct SurfaceRegion {
-    int x1 = 0, y1 = 0, x2 = surfaceWidth - 1, y2 = surfaceHeight - 1;
-};
 
 // Writes the scaled picture as 0xAARRGGBB pixels into out, pitch_px apart from row to row,
 // where the changed region of the surface differs from what the last call saw (the whole
