@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "pictures/png_writer.h"
-#include "support/drawing_model.h"
+#include "support/display_model.h"
 #include "support/process.h"
 #include "support/scratch.h"
 #include "support/screen_texts.h"
@@ -98,21 +98,29 @@ TEST(Runs, EveryRunDrawsTheDiscsOfItsTrajectory) {
         }
         EXPECT_GT(t, seq.endTime);
 
-        Surface expected = layoutSurface();
-        drawScreenTexts(expected, "panel");
-        DrawingModel model(expected, seq.halfWidth);
-        model.clearViewport();
+        // The layout and the panel as the screen tests know them, then the viewport and the
+        // sequence's window set over them and the viewport cleared.
+        DisplayModel model;
+        model.enterGraphicsMode();
+        model.surface = layoutSurface();
+        drawScreenTexts(model.surface, "panel");
+        ASSERT_FALSE(model.setViewport(180, 17, 595, 330, -1, -1).any());
+        ASSERT_FALSE(
+            model.setWorldWindow(-seq.halfWidth, -seq.halfWidth, seq.halfWidth, seq.halfWidth)
+                .any());
+        model.clearScreen();
         for (int i = 0; i < 3; ++i)
-            model.circle(static_cast<float>(rows[0].x[i]), static_cast<float>(rows[0].y[i]),
-                         discRadius, bodyColour[i]);
+            model.drawCircle(static_cast<float>(rows[0].x[i]), static_cast<float>(rows[0].y[i]),
+                             discRadius, bodyColour[i]);
         for (std::size_t k = 1; k < rows.size(); ++k) {
             for (int i = 0; i < 3; ++i) {
                 const float x = static_cast<float>(rows[k].x[i]);
                 const float y = static_cast<float>(rows[k].y[i]);
-                model.circle(x, y, discRadius, bodyColour[i]);
-                model.fill(x, y, bodyColour[i]);
+                model.drawCircle(x, y, discRadius, bodyColour[i]);
+                model.floodFill(x, y, bodyColour[i]);
             }
         }
+        const Surface& expected = model.surface;
 
         const std::string file = dir / ("run" + std::to_string(seq.number) + ".png");
         const ProcessResult r = runCommand(std::string(THREEBODY_EXE) + " --render run" +
@@ -122,39 +130,5 @@ TEST(Runs, EveryRunDrawsTheDiscsOfItsTrajectory) {
         Surface actual{};
         ASSERT_EQ(readPng(file, actual), "");
         EXPECT_EQ(differences(actual, expected), "");
-    }
-}
-
-// The model itself, on the cases whose pixels are known by hand: a disc of horizontal radius
-// 2 is the 5 x 3 block about its centre; the world's centre is pixel (388, 173) in either
-// window, its corners the viewport's corners; a point far off draws nothing.
-TEST(Runs, TheModelDrawsTheKnownPixels) {
-    for (const float half : {1.0f, 1.5f}) {
-        SCOPED_TRACE(half);
-        Surface s{};
-        DrawingModel model(s, half);
-        model.circle(0, 0, discRadius, 12);
-        int ring = 0;
-        for (int y = 172; y <= 174; ++y)
-            for (int x = 386; x <= 390; ++x)
-                ring += pixel(s, x, y) == 12;
-        EXPECT_EQ(ring, 12);
-        EXPECT_EQ(pixel(s, 388, 173), 0);
-        model.fill(0, 0, 12);
-        int disc = 0;
-        for (const std::uint8_t p : s)
-            disc += p == 12;
-        EXPECT_EQ(disc, 15);
-        model.circle(-half, half, discRadius, 15);
-        EXPECT_EQ(pixel(s, 182, 17), 15);
-        EXPECT_EQ(pixel(s, 180, 18), 15);
-        EXPECT_EQ(pixel(s, 179, 17), 0) << "clipped to the viewport";
-        model.circle(half, -half, discRadius, 9);
-        EXPECT_EQ(pixel(s, 593, 330), 9);
-        EXPECT_EQ(pixel(s, 595, 329), 9);
-        const Surface before = s;
-        model.circle(10000, 0, discRadius, 9);
-        model.fill(10000, 0, 9);
-        EXPECT_EQ(s, before);
     }
 }

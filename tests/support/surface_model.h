@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "display/display.h"
-#include "display/font.h"
+#include "support/display_model.h"
 
 namespace threebody::testing_support {
 
@@ -36,14 +36,9 @@ inline Surface layoutSurface() {
 // What printing text at (row, column) in colour leaves: every cell opaque, its glyph in the
 // colour and the rest of the cell black.
 inline void drawText(Surface& s, int row, int column, std::string_view text, int colour) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const Glyph& glyph = fontGlyphs[static_cast<std::uint8_t>(text[i])];
-        const int x0 = (column - 1 + static_cast<int>(i)) * cellWidth;
-        const int y0 = (row - 1) * cellHeight;
-        for (int r = 0; r < cellHeight; ++r)
-            for (int b = 0; b < cellWidth; ++b)
-                pixel(s, x0 + b, y0 + r) = (glyph[r] & (0x80 >> b)) ? colour : 0;
-    }
+    for (std::size_t i = 0; i < text.size(); ++i)
+        DisplayModel::writeCell(s, row, column + static_cast<int>(i),
+                                static_cast<std::uint8_t>(text[i]), colour);
 }
 
 inline bool textShown(const Surface& s, int row, int column, std::string_view text, int colour) {

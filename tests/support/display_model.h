@@ -1,0 +1,353 @@
+#pragma once
+
+// The display drawn a second time, for the tests and the fuzzer to hold the layer against:
+// the surface, the text grid and the graphics state, with each operation worked step by step as
+// the display's description gives it and none of the layer's code. It keeps only what can be
+// seen afterwards: the pixels, the cursor, the text colour, the viewport and the world window.
+// Keys and the program's ends are the caller's to model.
+//
+// Where the description leaves a choice, the model takes the one the layer documents: text
+// past column 80 goes on at column 1 of the next row, and text below row 25 moves the surface
+// up one text row; a colour outside -1 to 15, a viewport colour among them, and a non-finite
+// window corner are refused as an illegal call; a setViewport after the window keeps the
+// window's corners and spreads them over the new viewport; a point whose offset is no number
+// or beyond a 32-bit coordinate is no pixel, and draws nothing.
+
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "display/display.h"
+#include "display/font.h"
+
+// The model's own loops are no part of what the fuzzer should explore, and tracing their
+// comparisons would cost most of its time.
+#if defined(__clang__)
+#define THREEBODY_MODEL_NOT_TRACED __attribute__((no_sanitize("coverage")))
+#else
+#define THREEBODY_MODEL_NOT_TRACED
+#endif
+
+namespace threebody::testing_support {
+
+// What an operation's arguments earn it when it cannot be carried out: each failure that
+// applies, since the description does not order them.
+struct ModelFailures {
+    bool illegalFunctionCall = false;
+    bool overflow = false;
+    bool any() const { return illegalFunctionCall || overflow; }
+};
+
+// A device pixel; a world point far off maps to one far off the surface.
+struct ModelPixel {
+    std::int64_t x = 0, y = 0;
+    friend bool operator==(const ModelPixel&, const ModelPixel&) = default;
+};
+
+class DisplayModel {
+  public:
+    Surface surface{};
+    bool graphics = false;
+    bool viewportSet = false;
+    // The clip rectangle, inclusive: the viewport when one is set, else the whole surface.
+    int clipX1 = 0, clipY1 = 0, clipX2 = surfaceWidth - 1, clipY2 = surfaceHeight - 1;
+    bool windowSet = false;
+    double wx1 = 0, wy1 = 0, wx2 = 0, wy2 = 0;
+    double horizontalScale = 0, verticalScale = 0;
+    int foregroundColour = 15;
+    int cursorRow = 1, cursorColumn = 1;
+
+    std::uint8_t& at(int x, int y) { return surface[static_cast<std::size_t>(y) * 640 + x]; }
+    std::uint8_t at(int x, int y) const { return surface[static_cast<std::size_t>(y) * 640 + x]; }
+
+    bool insideClip(std::int64_t x, std::int64_t y) const {
+        return x >= clipX1 && x <= clipX2 && y >= clipY1 && y <= clipY2;
+    }
+
+    // Every pixel 0, text colour 15, cursor home, no viewport, no window.
+    void enterGraphicsMode() {
+        graphics = true;
+        surface.fill(0);
+        foregroundColour = 15;
+        cursorRow = cursorColumn = 1;
+        viewportSet = false;
+        clipX1 = clipY1 = 0;
+        clipX2 = surfaceWidth - 1;
+        clipY2 = surfaceHeight - 1;
+        windowSet = false;
+    }
+
+    void clearScreen() {
+        if (graphics && viewportSet) {
+            for (int y = clipY1; y <= clipY2; ++y)
+                for (int x = clipX1; x <= clipX2; ++x)
+                    at(x, y) = 0;
+            return;
+        }
+        if (graphics)
+            surface.fill(0);
+        cursorRow = cursorColumn = 1;
+    }
+
+    ModelFailures setViewport(int x1, int y1, int x2, int y2, int fill, int border) {
+        const int left = x1 < x2 ? x1 : x2, right = x1 < x2 ? x2 : x1;
+        const int top = y1 < y2 ? y1 : y2, bottom = y1 < y2 ? y2 : y1;
+        ModelFailures f;
+        f.illegalFunctionCall = left == right || top == bottom || left < 0 || top < 0 ||
+                                right > 639 || bottom > 349 || !colourOrDefault(fill) ||
+                                !colourOrDefault(border);
+        if (f.any())
+            return f;
+        if (fill != -1)
+            for (int y = top; y <= bottom; ++y)
+                for (int x = left; x <= right; ++x)
+                    at(x, y) = static_cast<std::uint8_t>(fill);
+        if (border != -1) {
+            for (int y = top - 1; y <= bottom + 1; ++y)
+                for (int x = left - 1; x <= right + 1; ++x) {
+                    const bool frame =
+                        x == left - 1 || x == right + 1 || y == top - 1 || y == bottom + 1;
+                    if (frame && x >= 0 && x <= 639 && y >= 0 && y <= 349)
+                        at(x, y) = static_cast<std::uint8_t>(border);
+                }
+        }
+        viewportSet = true;
+        clipX1 = left;
+        clipY1 = top;
+        clipX2 = right;
+        clipY2 = bottom;
+        if (windowSet)
+            workOutScales();
+        return f;
+    }
+
+    ModelFailures setWorldWindow(float x1, float y1, float x2, float y2) {
+        const double a = x1, b = y1, c = x2, d = y2;
+        ModelFailures f;
+        f.illegalFunctionCall = !std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c) ||
+                                !std::isfinite(d) || a == c || b == d;
+        if (f.any())
+            return f;
+        windowSet = true;
+        wx1 = a < c ? a : c;
+        wx2 = a < c ? c : a;
+        wy1 = b < d ? b : d;
+        wy2 = b < d ? d : b;
+        workOutScales();
+        return f;
+    }
+
+    ModelFailures setTextColour(int colour) {
+        ModelFailures f;
+        f.illegalFunctionCall = colour < 0 || colour > 15;
+        if (!f.any())
+            foregroundColour = colour;
+        return f;
+    }
+
+    ModelFailures setTextCursor(int row, int column) {
+        ModelFailures f;
+        f.illegalFunctionCall = row < 1 || row > 25 || column < 1 || column > 80;
+        if (!f.any()) {
+            cursorRow = row;
+            cursorColumn = column;
+        }
+        return f;
+    }
+
+    // Each byte's glyph written opaquely at the cursor, the cursor one column on; then column 1
+    // of the next row.
+    THREEBODY_MODEL_NOT_TRACED void printLine(std::string_view text) {
+        for (const char c : text) {
+            if (cursorColumn > 80)
+                nextTextRow();
+            writeCell(surface, cursorRow, cursorColumn, static_cast<std::uint8_t>(c),
+                      foregroundColour);
+            ++cursorColumn;
+        }
+        nextTextRow();
+    }
+
+    // The pixel a point names in the coordinates in force; false when it is no pixel at all.
+    bool map(float x, float y, ModelPixel& out) const {
+        double dx = x, dy = y;
+        if (windowSet) {
+            dx = (dx - wx1) * horizontalScale;
+            dy = (wy2 - dy) * verticalScale;
+        }
+        std::int64_t ox = 0, oy = 0;
+        if (!nearestEven(dx, ox) || !nearestEven(dy, oy))
+            return false;
+        out.x = (viewportSet ? clipX1 : 0) + ox;
+        out.y = (viewportSet ? clipY1 : 0) + oy;
+        return true;
+    }
+
+    // The horizontal radius in pixels; false with the failure it earns.
+    bool pixelRadius(float r, std::int64_t& rx, ModelFailures& f) const {
+        const double radius = r;
+        if (std::isnan(radius) || radius < 0) {
+            f.illegalFunctionCall = true;
+            return false;
+        }
+        const double scaled = windowSet ? radius * horizontalScale : radius;
+        std::int64_t n = 0;
+        if (!nearestEven(scaled, n) || n > 32767) {
+            f.overflow = true;
+            return false;
+        }
+        rx = n;
+        return true;
+    }
+
+    // The vertical offset after the squash of 187/256, to the nearest pixel.
+    static std::int64_t squash(std::int64_t v) { return (187 * v + 128) / 256; }
+
+    // The points the midpoint trace plots, eight a step, in plotting order, repeats included.
+    static std::vector<ModelPixel> circlePoints(std::int64_t cx, std::int64_t cy, std::int64_t rx) {
+        std::vector<ModelPixel> points;
+        std::int64_t u = 0, w = rx, d = 1 - rx;
+        for (;;) {
+            const std::int64_t su = squash(u), sw = squash(w);
+            points.insert(points.end(), {{cx + w, cy - su},
+                                         {cx - w, cy - su},
+                                         {cx + w, cy + su},
+                                         {cx - w, cy + su},
+                                         {cx + u, cy - sw},
+                                         {cx - u, cy - sw},
+                                         {cx + u, cy + sw},
+                                         {cx - u, cy + sw}});
+            if (u >= w)
+                break;
+            if (d < 0) {
+                d = d + 2 * u + 3;
+            } else {
+                d = d + 2 * (u - w) + 5;
+                w = w - 1;
+            }
+            u = u + 1;
+        }
+        return points;
+    }
+
+    THREEBODY_MODEL_NOT_TRACED ModelFailures drawCircle(float x, float y, float r, int colour) {
+        ModelFailures f;
+        f.illegalFunctionCall = !colourOrDefault(colour);
+        std::int64_t rx = 0;
+        pixelRadius(r, rx, f);
+        if (f.any())
+            return f;
+        const auto ink = static_cast<std::uint8_t>(colour == -1 ? foregroundColour : colour);
+        ModelPixel centre;
+        if (!map(x, y, centre))
+            return f;
+        // Far outside, the trace would be long and plot nothing.
+        if (centre.x + rx < clipX1 || centre.x - rx > clipX2 || centre.y + rx < clipY1 ||
+            centre.y - rx > clipY2)
+            return f;
+        for (const ModelPixel& p : circlePoints(centre.x, centre.y, rx))
+            if (insideClip(p.x, p.y))
+                at(static_cast<int>(p.x), static_cast<int>(p.y)) = ink;
+        return f;
+    }
+
+    // Every pixel 4-connected to the seed through pixels not of the border colour, inside the
+    // clip, judged on the picture before the fill, takes the paint.
+    THREEBODY_MODEL_NOT_TRACED ModelFailures floodFill(float x, float y, int paint, int border) {
+        ModelFailures f;
+        f.illegalFunctionCall = !colourOrDefault(paint) || !colourOrDefault(border);
+        if (f.any())
+            return f;
+        const int p = paint == -1 ? foregroundColour : paint;
+        const int b = border == -1 ? foregroundColour : border;
+        ModelPixel seed;
+        if (!map(x, y, seed) || !insideClip(seed.x, seed.y))
+            return f;
+        if (at(static_cast<int>(seed.x), static_cast<int>(seed.y)) == b)
+            return f;
+        // A pixel is judged before it is painted, and painted once reached, so painting as the
+        // fill goes leaves what judging the whole picture first would.
+        if (reached_.size() != surface.size())
+            reached_.assign(surface.size(), 0);
+        if (++fillNumber_ == 0) {
+            reached_.assign(surface.size(), 0);
+            fillNumber_ = 1;
+        }
+        pending_.clear();
+        const auto visit = [&](int px, int py) {
+            if (!insideClip(px, py))
+                return;
+            const std::size_t i = static_cast<std::size_t>(py) * 640 + px;
+            if (reached_[i] == fillNumber_ || surface[i] == b)
+                return;
+            reached_[i] = fillNumber_;
+            surface[i] = static_cast<std::uint8_t>(p);
+            pending_.push_back(static_cast<int>(i));
+        };
+        visit(static_cast<int>(seed.x), static_cast<int>(seed.y));
+        while (!pending_.empty()) {
+            const int i = pending_.back();
+            pending_.pop_back();
+            const int px = i % 640, py = i / 640;
+            visit(px - 1, py);
+            visit(px + 1, py);
+            visit(px, py - 1);
+            visit(px, py + 1);
+        }
+        return f;
+    }
+
+    ModelFailures floodFill(float x, float y, int paint) { return floodFill(x, y, paint, paint); }
+
+    // One cell of the grid, rows and columns from 1: the glyph's pixels in the colour, the
+    // rest of the 8 x 14 cell 0.
+    static void writeCell(Surface& s, int row, int column, std::uint8_t code, int colour) {
+        const Glyph& glyph = fontGlyphs[code];
+        for (int r = 0; r < 14; ++r)
+            for (int b = 0; b < 8; ++b)
+                s[static_cast<std::size_t>((row - 1) * 14 + r) * 640 + (column - 1) * 8 + b] =
+                    (glyph[r] >> (7 - b)) & 1 ? static_cast<std::uint8_t>(colour) : 0;
+    }
+
+  private:
+    static bool colourOrDefault(int c) { return c >= -1 && c <= 15; }
+
+    // Round to nearest, a tie to the even neighbour; false for no number or beyond 32 bits.
+    static bool nearestEven(double t, std::int64_t& out) {
+        if (!std::isfinite(t))
+            return false;
+        // The tests run in the default rounding mode, to nearest with ties to even.
+        const double r = std::nearbyint(t);
+        if (r < -2147483648.0 || r > 2147483647.0)
+            return false;
+        out = static_cast<std::int64_t>(r);
+        return true;
+    }
+
+    // The differences of the inclusive bounds over the window's extent.
+    void workOutScales() {
+        horizontalScale = static_cast<double>(clipX2 - clipX1) / (wx2 - wx1);
+        verticalScale = static_cast<double>(clipY2 - clipY1) / (wy2 - wy1);
+    }
+
+    // Column 1 of the next row; below row 25 every pixel row moves up 14, the last 14 blank.
+    void nextTextRow() {
+        cursorColumn = 1;
+        if (cursorRow < 25) {
+            ++cursorRow;
+            return;
+        }
+        for (int y = 0; y < 350; ++y)
+            for (int x = 0; x < 640; ++x)
+                at(x, y) = y + 14 < 350 ? at(x, y + 14) : 0;
+    }
+
+    // Which fill last reached each pixel, so that a fill need not clear the whole record.
+    std::vector<std::uint32_t> reached_;
+    std::uint32_t fillNumber_ = 0;
+    std::vector<int> pending_;
+};
+
+}  // namespace threebody::testing_support
