@@ -268,34 +268,36 @@ class DisplayModel {
         if (at(static_cast<int>(seed.x), static_cast<int>(seed.y)) == b)
             return f;
         // A pixel is judged before it is painted, and painted once reached, so painting as the
-        // fill goes leaves what judging the whole picture first would.
-        if (reached_.size() != surface.size())
-            reached_.assign(surface.size(), 0);
-        if (++fillNumber_ == 0) {
-            reached_.assign(surface.size(), 0);
-            fillNumber_ = 1;
-        }
-        pending_.clear();
+        // fill goes leaves what judging the whole picture first would. The record of reached
+        // pixels is shared by every model, so that copying one copies only its state, and it
+        // is left clear for the next fill.
+        static thread_local std::vector<std::uint8_t> reached(surface.size(), 0);
+        static thread_local std::vector<int> pending, painted;
+        pending.clear();
+        painted.clear();
         const auto visit = [&](int px, int py) {
             if (!insideClip(px, py))
                 return;
             const std::size_t i = static_cast<std::size_t>(py) * 640 + px;
-            if (reached_[i] == fillNumber_ || surface[i] == b)
+            if (reached[i] || surface[i] == b)
                 return;
-            reached_[i] = fillNumber_;
+            reached[i] = 1;
             surface[i] = static_cast<std::uint8_t>(p);
-            pending_.push_back(static_cast<int>(i));
+            pending.push_back(static_cast<int>(i));
+            painted.push_back(static_cast<int>(i));
         };
         visit(static_cast<int>(seed.x), static_cast<int>(seed.y));
-        while (!pending_.empty()) {
-            const int i = pending_.back();
-            pending_.pop_back();
+        while (!pending.empty()) {
+            const int i = pending.back();
+            pending.pop_back();
             const int px = i % 640, py = i / 640;
             visit(px - 1, py);
             visit(px + 1, py);
             visit(px, py - 1);
             visit(px, py + 1);
         }
+        for (const int i : painted)
+            reached[static_cast<std::size_t>(i)] = 0;
         return f;
     }
 
@@ -343,11 +345,6 @@ class DisplayModel {
             for (int x = 0; x < 640; ++x)
                 at(x, y) = y + 14 < 350 ? at(x, y + 14) : 0;
     }
-
-    // Which fill last reached each pixel, so that a fill need not clear the whole record.
-    std::vector<std::uint32_t> reached_;
-    std::uint32_t fillNumber_ = 0;
-    std::vector<int> pending_;
 };
 
 }  // namespace threebody::testing_support
