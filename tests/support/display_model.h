@@ -13,6 +13,7 @@
 // window's corners and spreads them over the new viewport; a point whose offset is no number
 // or beyond a 32-bit coordinate is no pixel, and draws nothing.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string_view>
@@ -26,8 +27,10 @@
 // comparisons would cost most of its time.
 #if defined(__clang__)
 #define THREEBODY_MODEL_NOT_TRACED __attribute__((no_sanitize("coverage")))
+#define THREEBODY_MODEL_NOT_CHECKED __attribute__((no_sanitize("coverage", "address")))
 #else
 #define THREEBODY_MODEL_NOT_TRACED
+#define THREEBODY_MODEL_NOT_CHECKED
 #endif
 
 namespace threebody::testing_support {
@@ -105,13 +108,19 @@ class DisplayModel {
                 for (int x = left; x <= right; ++x)
                     at(x, y) = static_cast<std::uint8_t>(fill);
         if (border != -1) {
-            for (int y = top - 1; y <= bottom + 1; ++y)
-                for (int x = left - 1; x <= right + 1; ++x) {
-                    const bool frame =
-                        x == left - 1 || x == right + 1 || y == top - 1 || y == bottom + 1;
-                    if (frame && x >= 0 && x <= 639 && y >= 0 && y <= 349)
-                        at(x, y) = static_cast<std::uint8_t>(border);
-                }
+            // The frame one pixel outside the rectangle, where it lies on the surface.
+            const auto frame = [&](int x, int y) {
+                if (x >= 0 && x <= 639 && y >= 0 && y <= 349)
+                    at(x, y) = static_cast<std::uint8_t>(border);
+            };
+            for (int x = left - 1; x <= right + 1; ++x) {
+                frame(x, top - 1);
+                frame(x, bottom + 1);
+            }
+            for (int y = top - 1; y <= bottom + 1; ++y) {
+                frame(left - 1, y);
+                frame(right + 1, y);
+            }
         }
         viewportSet = true;
         clipX1 = left;
@@ -255,7 +264,7 @@ class DisplayModel {
 
     // Every pixel 4-connected to the seed through pixels not of the border colour, inside the
     // clip, judged on the picture before the fill, takes the paint.
-    THREEBODY_MODEL_NOT_TRACED ModelFailures floodFill(float x, float y, int paint, int border) {
+    ModelFailures floodFill(float x, float y, int paint, int border) {
         ModelFailures f;
         f.illegalFunctionCall = !colourOrDefault(paint) || !colourOrDefault(border);
         if (f.any())
@@ -267,37 +276,8 @@ class DisplayModel {
             return f;
         if (at(static_cast<int>(seed.x), static_cast<int>(seed.y)) == b)
             return f;
-        // A pixel is judged before it is painted, and painted once reached, so painting as the
-        // fill goes leaves what judging the whole picture first would. The record of reached
-        // pixels is shared by every model, so that copying one copies only its state, and it
-        // is left clear for the next fill.
-        static thread_local std::vector<std::uint8_t> reached(surface.size(), 0);
-        static thread_local std::vector<int> pending, painted;
-        pending.clear();
-        painted.clear();
-        const auto visit = [&](int px, int py) {
-            if (!insideClip(px, py))
-                return;
-            const std::size_t i = static_cast<std::size_t>(py) * 640 + px;
-            if (reached[i] || surface[i] == b)
-                return;
-            reached[i] = 1;
-            surface[i] = static_cast<std::uint8_t>(p);
-            pending.push_back(static_cast<int>(i));
-            painted.push_back(static_cast<int>(i));
-        };
-        visit(static_cast<int>(seed.x), static_cast<int>(seed.y));
-        while (!pending.empty()) {
-            const int i = pending.back();
-            pending.pop_back();
-            const int px = i % 640, py = i / 640;
-            visit(px - 1, py);
-            visit(px + 1, py);
-            visit(px, py - 1);
-            visit(px, py + 1);
-        }
-        for (const int i : painted)
-            reached[static_cast<std::size_t>(i)] = 0;
+        fillFrom(static_cast<int>(seed.x), static_cast<int>(seed.y), static_cast<std::uint8_t>(p),
+                 b);
         return f;
     }
 
@@ -314,6 +294,55 @@ class DisplayModel {
     }
 
   private:
+    // Row by row: a run of open pixels is painted whole, then the open runs touching it above
+    // and below are queued by their first pixel. A pixel is open while this fill has not
+    // reached it and it is not of the border colour; painting as the fill goes therefore
+    // leaves what judging the whole picture first would. The record of reached pixels is
+    // shared by every model, so that copying one copies only its state, and it is left clear
+    // for the next fill. The fuzzer's sanitizer need not check these indices, all of them
+    // within the clip rectangle; the suite's sanitizer builds still do.
+    THREEBODY_MODEL_NOT_CHECKED void fillFrom(int sx, int sy, std::uint8_t paint, int border) {
+        static thread_local std::vector<std::uint8_t> reachedStore(640 * 350, 0);
+        static thread_local std::vector<int> pending, painted;
+        std::uint8_t* const reached = reachedStore.data();
+        std::uint8_t* const pixels = surface.data();
+        const auto open = [reached, pixels, border](int i) THREEBODY_MODEL_NOT_CHECKED {
+            return !reached[i] && pixels[i] != border;
+        };
+        pending.clear();
+        painted.clear();
+        pending.push_back(sy * 640 + sx);
+        while (!pending.empty()) {
+            const int i = pending.back();
+            pending.pop_back();
+            if (!open(i))
+                continue;
+            const int y = i / 640, rowStart = y * 640;
+            int left = i % 640, right = left;
+            while (left > clipX1 && open(rowStart + left - 1))
+                --left;
+            while (right < clipX2 && open(rowStart + right + 1))
+                ++right;
+            for (int x = left; x <= right; ++x) {
+                reached[rowStart + x] = 1;
+                pixels[rowStart + x] = paint;
+            }
+            painted.push_back(rowStart + left);
+            painted.push_back(rowStart + right);
+            for (const int ny : {y - 1, y + 1}) {
+                if (ny < clipY1 || ny > clipY2)
+                    continue;
+                for (int x = left; x <= right; ++x) {
+                    const int q = ny * 640 + x;
+                    if (open(q) && (x == left || !open(q - 1)))
+                        pending.push_back(q);
+                }
+            }
+        }
+        for (std::size_t k = 0; k < painted.size(); k += 2)
+            std::fill(reached + painted[k], reached + painted[k + 1] + 1, 0);
+    }
+
     static bool colourOrDefault(int c) { return c >= -1 && c <= 15; }
 
     // Round to nearest, a tie to the even neighbour; false for no number or beyond 32 bits.
