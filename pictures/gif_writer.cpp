@@ -102,17 +102,17 @@ std::string GifRecording::addFrame(const Surface& surface, int delay_cs) {
 
     // The output rows that show surface rows y1 to y2, in order.
     int top = 0;
-    while (sourceRow(top, scale_) < box.y1)
+    while (surfaceRowShownAt(top, scale_) < box.y1)
         ++top;
     int bottom = top;
-    while (bottom + 1 < fourByThreeRows(scale_) && sourceRow(bottom + 1, scale_) <= box.y2)
+    while (bottom + 1 < fourByThreeRows(scale_) && surfaceRowShownAt(bottom + 1, scale_) <= box.y2)
         ++bottom;
     const int left = box.x1 * scale_;
     const int width = (box.x2 - box.x1 + 1) * scale_;
     if (EGifPutImageDesc(gif_, left, top, width, bottom - top + 1, false, nullptr) == GIF_ERROR)
         return encoderFailure(gif_->Error);
     for (int y = top; y <= bottom; ++y) {
-        const int source = sourceRow(y, scale_) * surfaceWidth;
+        const int source = surfaceRowShownAt(y, scale_) * surfaceWidth;
         const std::uint8_t* now = surface.data() + source;
         const std::uint8_t* before = previous_->data() + source;
         for (int x = box.x1; x <= box.x2; ++x) {

@@ -32,6 +32,7 @@
 #include "presentation/catalogue.h"
 #include "support/files.h"
 #include "support/gif_frames.h"
+#include "support/png_reader.h"
 #include "support/process.h"
 
 using namespace threebody;

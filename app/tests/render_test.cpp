@@ -11,6 +11,7 @@
 #include "app/screen_names.h"
 #include "pictures/png_writer.h"
 #include "support/files.h"
+#include "support/png_reader.h"
 #include "support/process.h"
 #include "support/surface_model.h"
 

@@ -19,6 +19,7 @@
 #include "pictures/png_writer.h"
 #include "story/story_catalogue.h"
 #include "support/files.h"
+#include "support/png_reader.h"
 #include "support/process.h"
 
 using namespace threebody;

@@ -197,7 +197,7 @@ void drawFourByThree(const Surface& surface, int scale, std::uint32_t* out) {
     const int width = fourByThreeWidth(scale);
     for (int y = 0; y < fourByThreeRows(scale); ++y) {
         const std::uint8_t* row =
-            surface.data() + static_cast<std::size_t>(sourceRow(y, scale)) * surfaceWidth;
+            surface.data() + static_cast<std::size_t>(surfaceRowShownAt(y, scale)) * surfaceWidth;
         std::uint32_t* line = out + static_cast<std::size_t>(y) * width;
         for (int x = 0; x < width; ++x)
             line[x] = colours[row[x / scale] & (colourCount - 1)];

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pictures/png_writer.h"
+#include "support/png_reader.h"
 #include "support/scratch.h"
 
 using namespace threebody;
@@ -51,6 +52,7 @@ TEST_F(PngFiles, TheSurfaceComesBackPixelForPixelWithThePalette) {
     ASSERT_EQ(readIndexedPng(path, image), "");
     EXPECT_EQ(image.width, 640);
     EXPECT_EQ(image.height, 350);
+    EXPECT_EQ(image.bitDepth, 4) << "sixteen colours take four bits a pixel";
     ASSERT_EQ(image.palette.size(), 16u);
     for (int i = 0; i < colourCount; ++i) {
         EXPECT_EQ(image.palette[i].r, palette[i].r) << i;
@@ -81,6 +83,7 @@ TEST_F(PngFiles, ScaledPicturesHaveTheFourByThreeShapeAndEverySourceRow) {
         ASSERT_EQ(readIndexedPng(path, image), "");
         ASSERT_EQ(image.width, 640 * scale);
         ASSERT_EQ(image.height, 480 * scale);
+        EXPECT_EQ(image.bitDepth, 4);
         // Each output row is some source row widened; the source rows appear in order, each
         // at least once, starting with the first and ending with the last.
         int previous = -1;

@@ -14,6 +14,7 @@
 
 #include "pictures/png_writer.h"
 #include "support/display_model.h"
+#include "support/png_reader.h"
 #include "support/process.h"
 #include "support/scratch.h"
 #include "support/screen_texts.h"

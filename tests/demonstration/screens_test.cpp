@@ -6,6 +6,7 @@
 #include <string>
 
 #include "pictures/png_writer.h"
+#include "support/png_reader.h"
 #include "support/process.h"
 #include "support/scratch.h"
 #include "support/screen_texts.h"

@@ -17,7 +17,7 @@ inline constexpr int fourByThreeRows(int scale) {
 }
 
 // The surface row shown on output row y at this scale.
-inline constexpr int sourceRow(int y, int scale) {
+inline constexpr int surfaceRowShownAt(int y, int scale) {
     return ((2 * y + 1) * surfaceHeight) / (2 * fourByThreeRows(scale));
 }
 
