@@ -276,7 +276,9 @@ int checkBudgets(const BudgetOptions& options, std::ostream& out) {
     report.seconds("--record run8", pf.recordRun8.seconds);
     report.seconds("--render all", pf.renderAll.seconds);
     report.budget("--render run8 / one headless walk", pf.renderRun8.seconds / walk, 1.3, "x");
-    report.budget("--render all / one headless walk", pf.renderAll.seconds / walk, 1.3, "x");
+    // Nineteen pictures at zlib's default level, which the PNG writer cannot lower, cost about a
+    // third of a walk on top of it.
+    report.budget("--render all / one headless walk", pf.renderAll.seconds / walk, 1.6, "x");
     report.budget("--record run8 / --render run8", pf.recordRun8.seconds / pf.renderRun8.seconds,
                   3.0, "x");
     report.budget("file of --record run8", static_cast<double>(pf.recordBytes) / (1024.0 * 1024.0),
