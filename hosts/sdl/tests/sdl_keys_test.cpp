@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <vector>
 
 #include "key_translation.h"
 #include "pacer.h"
@@ -156,6 +157,154 @@ TEST(TranslateKeyDown, KeepsThePlaybackControls) {
         {"0", SDLK_0, SDL_SCANCODE_0, KMOD_NONE, Kind::nothing, {}},
     };
     expectTranslated(cases);
+}
+
+// Every key of the window's tables against the code the PC keyboard gives for it, written
+// from the keyboard's codes (ASCII for the four control keys, the scan code after a 0 for the
+// rest), not from the tables: the keys without modifiers, the keypad with Num Lock off.
+struct PcCodeCase {
+    const char* name;
+    SDL_Keycode sym;
+    SDL_Scancode scancode;
+    bool extended;
+    std::uint8_t code;
+};
+
+// clang-format off
+const PcCodeCase pcCodes[] = {
+    {"Enter", SDLK_RETURN, SDL_SCANCODE_RETURN, false, 0x0D},
+    {"keypad Enter", SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, false, 0x0D},
+    {"Esc", SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, false, 0x1B},
+    {"Backspace", SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, false, 0x08},
+    {"Tab", SDLK_TAB, SDL_SCANCODE_TAB, false, 0x09},
+    {"F1", SDLK_F1, SDL_SCANCODE_F1, true, 0x3B},
+    {"F2", SDLK_F2, SDL_SCANCODE_F2, true, 0x3C},
+    {"F3", SDLK_F3, SDL_SCANCODE_F3, true, 0x3D},
+    {"F4", SDLK_F4, SDL_SCANCODE_F4, true, 0x3E},
+    {"F5", SDLK_F5, SDL_SCANCODE_F5, true, 0x3F},
+    {"F6", SDLK_F6, SDL_SCANCODE_F6, true, 0x40},
+    {"F7", SDLK_F7, SDL_SCANCODE_F7, true, 0x41},
+    {"F8", SDLK_F8, SDL_SCANCODE_F8, true, 0x42},
+    {"F9", SDLK_F9, SDL_SCANCODE_F9, true, 0x43},
+    {"F10", SDLK_F10, SDL_SCANCODE_F10, true, 0x44},
+    {"F11", SDLK_F11, SDL_SCANCODE_F11, true, 0x85},
+    {"F12", SDLK_F12, SDL_SCANCODE_F12, true, 0x86},
+    {"Home", SDLK_HOME, SDL_SCANCODE_HOME, true, 0x47},
+    {"Up", SDLK_UP, SDL_SCANCODE_UP, true, 0x48},
+    {"Page Up", SDLK_PAGEUP, SDL_SCANCODE_PAGEUP, true, 0x49},
+    {"Left", SDLK_LEFT, SDL_SCANCODE_LEFT, true, 0x4B},
+    {"Right", SDLK_RIGHT, SDL_SCANCODE_RIGHT, true, 0x4D},
+    {"End", SDLK_END, SDL_SCANCODE_END, true, 0x4F},
+    {"Down", SDLK_DOWN, SDL_SCANCODE_DOWN, true, 0x50},
+    {"Page Down", SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN, true, 0x51},
+    {"Insert", SDLK_INSERT, SDL_SCANCODE_INSERT, true, 0x52},
+    {"Delete", SDLK_DELETE, SDL_SCANCODE_DELETE, true, 0x53},
+    {"keypad 7", SDLK_KP_7, SDL_SCANCODE_KP_7, true, 0x47},
+    {"keypad 8", SDLK_KP_8, SDL_SCANCODE_KP_8, true, 0x48},
+    {"keypad 9", SDLK_KP_9, SDL_SCANCODE_KP_9, true, 0x49},
+    {"keypad 4", SDLK_KP_4, SDL_SCANCODE_KP_4, true, 0x4B},
+    {"keypad 5", SDLK_KP_5, SDL_SCANCODE_KP_5, true, 0x4C},
+    {"keypad 6", SDLK_KP_6, SDL_SCANCODE_KP_6, true, 0x4D},
+    {"keypad 1", SDLK_KP_1, SDL_SCANCODE_KP_1, true, 0x4F},
+    {"keypad 2", SDLK_KP_2, SDL_SCANCODE_KP_2, true, 0x50},
+    {"keypad 3", SDLK_KP_3, SDL_SCANCODE_KP_3, true, 0x51},
+    {"keypad 0", SDLK_KP_0, SDL_SCANCODE_KP_0, true, 0x52},
+    {"keypad .", SDLK_KP_PERIOD, SDL_SCANCODE_KP_PERIOD, true, 0x53},
+};
+
+// The keys the window keeps, with Alt held (Pause alone too).
+struct HostKeyCase {
+    const char* name;
+    SDL_Keycode sym;
+    SDL_Scancode scancode;
+    std::uint16_t mod;
+    HostKey hostKey;
+};
+
+const HostKeyCase hostKeys[] = {
+    {"Alt+Enter", SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT, HostKey::toggleFullscreen},
+    {"Alt+keypad Enter", SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, KMOD_LALT, HostKey::toggleFullscreen},
+    {"Alt+P", SDLK_p, SDL_SCANCODE_P, KMOD_LALT, HostKey::togglePause},
+    {"Pause", SDLK_PAUSE, SDL_SCANCODE_PAUSE, KMOD_NONE, HostKey::togglePause},
+    {"Alt+Pause", SDLK_PAUSE, SDL_SCANCODE_PAUSE, KMOD_LALT, HostKey::togglePause},
+    {"Alt+Minus", SDLK_MINUS, SDL_SCANCODE_MINUS, KMOD_LALT, HostKey::slowerPace},
+    {"Alt+keypad Minus", SDLK_KP_MINUS, SDL_SCANCODE_KP_MINUS, KMOD_LALT, HostKey::slowerPace},
+    {"Alt+Plus", SDLK_PLUS, SDL_SCANCODE_EQUALS, KMOD_LALT, HostKey::fasterPace},
+    {"Alt+=", SDLK_EQUALS, SDL_SCANCODE_EQUALS, KMOD_LALT, HostKey::fasterPace},
+    {"Alt+keypad Plus", SDLK_KP_PLUS, SDL_SCANCODE_KP_PLUS, KMOD_LALT, HostKey::fasterPace},
+    {"Alt+0", SDLK_0, SDL_SCANCODE_0, KMOD_LALT, HostKey::startingPace},
+    {"Alt+keypad 0", SDLK_KP_0, SDL_SCANCODE_KP_0, KMOD_LALT, HostKey::startingPace},
+    {"Alt+S", SDLK_s, SDL_SCANCODE_S, KMOD_LALT, HostKey::savePicture},
+    {"Alt+R", SDLK_r, SDL_SCANCODE_R, KMOD_LALT, HostKey::toggleRecording},
+};
+// clang-format on
+
+TEST(TranslateKeyDown, EveryKeyGivesThePcKeyboardsCode) {
+    for (const PcCodeCase& c : pcCodes) {
+        SCOPED_TRACE(c.name);
+        const KeyPress p = translateKeyDown(c.sym, c.scancode, KMOD_NONE);
+        ASSERT_EQ(p.kind, Kind::keystroke);
+        EXPECT_EQ(p.key.extended, c.extended);
+        EXPECT_EQ(p.key.extended ? p.key.second : p.key.first, c.code);
+        EXPECT_EQ(p.key.extended ? p.key.first : p.key.second, 0);
+    }
+    for (const HostKeyCase& c : hostKeys) {
+        SCOPED_TRACE(c.name);
+        const KeyPress p = translateKeyDown(c.sym, c.scancode, c.mod);
+        ASSERT_EQ(p.kind, Kind::hostKey);
+        EXPECT_EQ(p.hostKey, c.hostKey);
+    }
+}
+
+// No key gives a keystroke or a host key that the tables above do not name: every symbol and
+// every scan code SDL has, alone, with Alt and with Num Lock, by its symbol, by its scan code
+// and by both. A new entry in the window's tables needs its row above.
+TEST(TranslateKeyDown, NoKeyGivesWhatTheTablesOfCodesDoNotName) {
+    struct Press {
+        SDL_Keycode sym;
+        SDL_Scancode scancode;
+    };
+    std::vector<Press> presses;
+    for (int c = 0; c < 128; ++c)
+        presses.push_back({c, SDL_SCANCODE_UNKNOWN});
+    for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
+        const auto scancode = static_cast<SDL_Scancode>(sc);
+        presses.push_back({SDL_SCANCODE_TO_KEYCODE(scancode), scancode});
+        presses.push_back({SDL_SCANCODE_TO_KEYCODE(scancode), SDL_SCANCODE_UNKNOWN});
+        presses.push_back({SDLK_UNKNOWN, scancode});
+    }
+    const auto same = [](SDL_Keycode sym, SDL_Scancode scancode, SDL_Keycode s, SDL_Scancode sc) {
+        return (sym != SDLK_UNKNOWN && sym == s) ||
+               (scancode != SDL_SCANCODE_UNKNOWN && scancode == sc);
+    };
+    for (const std::uint16_t mod : {KMOD_NONE, KMOD_LALT, KMOD_NUM, KMOD_LSHIFT}) {
+        for (const Press& press : presses) {
+            const KeyPress p = translateKeyDown(press.sym, press.scancode, mod);
+            if (p.kind == Kind::keystroke) {
+                bool named = false;
+                for (const PcCodeCase& c : pcCodes) {
+                    if (!same(press.sym, press.scancode, c.sym, c.scancode))
+                        continue;
+                    named = p.key.extended == c.extended &&
+                            (p.key.extended ? p.key.second : p.key.first) == c.code;
+                    if (named)
+                        break;
+                }
+                EXPECT_TRUE(named) << "symbol " << press.sym << " scan code " << press.scancode
+                                   << " modifiers " << mod << " gives code " << int{p.key.first}
+                                   << "," << int{p.key.second} << ", which no row names";
+            } else if (p.kind == Kind::hostKey) {
+                bool named = false;
+                for (const HostKeyCase& c : hostKeys) {
+                    named = named || (same(press.sym, press.scancode, c.sym, c.scancode) &&
+                                      ((mod & KMOD_ALT) != 0) == ((c.mod & KMOD_ALT) != 0) &&
+                                      p.hostKey == c.hostKey);
+                }
+                EXPECT_TRUE(named) << "symbol " << press.sym << " scan code " << press.scancode
+                                   << " modifiers " << mod << " is a host key no row names";
+            }
+        }
+    }
 }
 
 struct TextCase {
