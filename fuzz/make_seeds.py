@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the fuzzer's seed corpus: byte strings in the encoding that display_operations.cpp
-reads, each a short program that takes the layer somewhere worth mutating from, and the inputs
-the fuzzer once found, kept as regressions. Run it from anywhere; it rewrites
+"""Writes the fuzzer's seed corpus: byte strings in the encoding that operation_reader.cpp
+reads, naming the operations of the table in display_operations.cpp, each a short program that
+takes the layer somewhere worth mutating from, and the inputs the fuzzer once found, kept as
+regressions. Run it from anywhere; it rewrites
 fuzz/corpus/seed-* and fuzz/regressions/found-*. With --check it writes nothing and fails, naming
 each file, when the committed inputs are not what it would write: a row added, moved or renamed
 in the harness's table changes what the bytes mean.
@@ -52,7 +53,7 @@ class Arg(bytes):
         return arg
 
 
-# Indices into edgeFloats and edgeInts for the values a literal cannot spell.
+# Indices into edgeFloats and edgeInts (operation_reader.cpp) for the values a literal cannot spell.
 NAN, INF, NEG_INF, FLT_MAX = 21, 19, 20, 17
 INT_MIN, INT_MAX = 10, 11
 
