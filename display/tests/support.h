@@ -6,13 +6,14 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "display/display.h"
-#include "display/font.h"
 #include "headless/headless_host.h"
+#include "support/display_model.h"
 
 namespace threebody::testing_support {
 
@@ -49,18 +50,19 @@ inline std::optional<int> endStatus(const std::function<void()>& f) {
     return std::nullopt;
 }
 
-// Whether the cell shows character c opaquely in colour ink: glyph pixels ink, the rest 0.
+// Whether the cell shows character c opaquely in colour ink, as the model writes it.
 inline ::testing::AssertionResult cellShows(const Surface& s, int row, int column, char c,
                                             int ink) {
-    const Glyph& g = fontGlyphs[static_cast<std::uint8_t>(c)];
+    auto expected = std::make_unique<Surface>(s);
+    DisplayModel::writeCell(*expected, row, column, static_cast<std::uint8_t>(c), ink);
     for (int r = 0; r < cellHeight; ++r) {
         for (int b = 0; b < cellWidth; ++b) {
             const int x = (column - 1) * cellWidth + b, y = (row - 1) * cellHeight + r;
-            const int want = (g[r] & (0x80 >> b)) ? ink : 0;
-            if (s[y * surfaceWidth + x] != want)
+            const std::size_t i = static_cast<std::size_t>(y) * surfaceWidth + x;
+            if (s[i] != (*expected)[i])
                 return ::testing::AssertionFailure()
                        << "row " << row << " column " << column << " ('" << c << "'): pixel (" << x
-                       << ", " << y << ") is " << int{s[y * surfaceWidth + x]} << ", want " << want;
+                       << ", " << y << ") is " << int{s[i]} << ", want " << int{(*expected)[i]};
         }
     }
     return ::testing::AssertionSuccess();
