@@ -99,13 +99,13 @@ TEST(Runs, EveryRunDrawsTheDiscsOfItsTrajectory) {
         }
         EXPECT_GT(t, seq.endTime);
 
-        // The layout and the panel as the screen tests know them, then the viewport and the
-        // sequence's window set over them and the viewport cleared.
+        // The start-up as the model draws it, the key-help panel as the screen tests know it,
+        // then the sequence's window and the viewport cleared.
         DisplayModel model;
         model.enterGraphicsMode();
-        model.surface = layoutSurface();
+        model.floodFill(1, 1, 9);
+        ASSERT_FALSE(model.setViewport(180, 17, 595, 330, 0, 14).any());
         drawScreenTexts(model.surface, "panel");
-        ASSERT_FALSE(model.setViewport(180, 17, 595, 330, -1, -1).any());
         ASSERT_FALSE(
             model.setWorldWindow(-seq.halfWidth, -seq.halfWidth, seq.halfWidth, seq.halfWidth)
                 .any());
