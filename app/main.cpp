@@ -5,6 +5,8 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/end_signals.h"
+#include "app/progress.h"
 #include "app/render.h"
 #include "app/trajectory.h"
 #include "story/story_catalogue.h"
@@ -42,8 +44,47 @@ WindowOptions windowOptions(const CommandLine& cl) {
     return options;
 }
 
+// A story file opened alone, as from a file manager, whose error would be lost on a stderr
+// nobody sees: the window shows it in its title until a key is pressed.
+int showStoryErrorInWindow(const CommandLine& cl, const std::string& error) {
+    WindowOptions options = windowOptions(cl);
+    options.openingNews = error;
+    options.openingNewsStays = true;
+    const int status = runInWindow(options, [](DisplayServices& ds) {
+        enterGraphicsMode(ds);
+        waitForAnyKey(ds);
+        return 2;
+    });
+    // No window to show it in: the line on stderr is all there is.
+    return status == 1 ? 2 : status;
+}
+
 }  // namespace
 #endif
+
+namespace {
+
+// The runs of a story that last more than ten minutes at the window's starting pace: one line
+// saying which and how long, or nothing. 0 steps a second (max) is unpaced.
+std::string longRunsNews(const Catalogue& catalogue, long long stepsPerSecond) {
+    if (stepsPerSecond <= 0)
+        return {};
+    std::string news;
+    const auto count = static_cast<int>(catalogue.sequences.size());
+    for (int k = 1; k <= count; ++k) {
+        const long long seconds = stepsOfUndisturbedRun(catalogue, k) / stepsPerSecond;
+        if (seconds <= 600)
+            continue;
+        news += (news.empty() ? "run" : ", run") + std::to_string(k) + " " +
+                std::to_string((seconds + 30) / 60) + " min";
+    }
+    if (news.empty())
+        return {};
+    return "at " + std::to_string(stepsPerSecond) + " steps a second " + news +
+           "; Alt+Plus doubles the pace";
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     ParseResult parsed = parseCommandLine(argc, argv);
@@ -60,12 +101,17 @@ int main(int argc, char** argv) {
         Story read;
         std::string error;
         if (!readStoryFile(cl.storyPath, read, error)) {
-            std::cerr << error << '\n' << usageHint << '\n';
+            std::cerr << error << '\n' << storyHint << '\n';
+#ifdef THREEBODY_WINDOW
+            if (cl.storyOpenedAlone)
+                return showStoryErrorInWindow(cl, error);
+#endif
             return 2;
         }
         story = std::make_unique<StoryCatalogue>(std::move(read));
         cl.demonstration.catalogue = story->catalogue();
-        if (const std::string e = checkAgainstCatalogue(cl, cl.demonstration.catalogue);
+        if (const std::string e = checkAgainstCatalogue(cl, cl.demonstration.catalogue,
+                                                        cl.demonstration.catalogue.hasIntroduction);
             !e.empty()) {
             std::cerr << "threebody: " << e << '\n' << usageHint << '\n';
             return 2;
@@ -81,25 +127,34 @@ int main(int argc, char** argv) {
             errno = 0;
             std::cout << "threebody " << THREEBODY_VERSION << '\n';
             return stdoutStatus("the version");
-        case RunMode::trajectory:
+        case RunMode::trajectory: {
             errno = 0;
-            writeTrajectory(cl.demonstration.catalogue, cl.trajectorySequence, cl.steps, std::cout);
+            Progress progress(!cl.quiet && progressWanted(true));
+            writeTrajectory(cl.demonstration.catalogue, cl.trajectorySequence, cl.steps, std::cout,
+                            &progress);
+            progress.finish();
             return stdoutStatus("the trajectory");
+        }
         case RunMode::storyTemplate:
             errno = 0;
             std::cout << writeStory(storyOfCatalogue(builtInCatalogue()));
             return stdoutStatus("the story");
         case RunMode::render: {
+            cleanUpOnEndSignals();
+            Progress progress(!cl.quiet && progressWanted(cl.outputPath == "-"));
             const std::string error =
-                renderScreen(cl.renderScreen, cl.outputPath, cl.scale, cl.demonstration);
+                renderScreen(cl.renderScreen, cl.outputPath, cl.scale, cl.demonstration, &progress);
             if (error.empty())
                 return 0;
             std::cerr << "threebody: " << error << '\n';
             return 1;
         }
         case RunMode::record: {
-            const std::string error = recordRun(
-                {cl.recordRun, cl.outputPath, cl.scale, cl.rate, cl.fps}, cl.demonstration);
+            cleanUpOnEndSignals();
+            Progress progress(!cl.quiet && progressWanted(cl.outputPath == "-"));
+            const std::string error =
+                recordRun({cl.recordRun, cl.outputPath, cl.scale, cl.rate, cl.fps},
+                          cl.demonstration, &progress);
             if (error.empty())
                 return 0;
             std::cerr << "threebody: " << error << '\n';
@@ -107,9 +162,17 @@ int main(int argc, char** argv) {
         }
         case RunMode::window:
 #ifdef THREEBODY_WINDOW
-            return runInWindow(windowOptions(cl), [&cl](DisplayServices& ds) {
+        {
+            WindowOptions options = windowOptions(cl);
+            if (story != nullptr) {
+                options.openingNews = longRunsNews(cl.demonstration.catalogue, cl.rate);
+                if (!options.openingNews.empty())
+                    std::cerr << "threebody: " << options.openingNews << '\n';
+            }
+            return runInWindow(options, [&cl](DisplayServices& ds) {
                 return runDemonstration(ds, cl.demonstration);
             });
+        }
 #else
             break;
 #endif

@@ -45,7 +45,8 @@ void runAll(DisplayServices& ds, ProgramState& ps, const DemonstrationOptions& o
         checkBreak(ds);
         ps.sequenceNumber = 1.0;
 
-        showIntroductionPage(ds, catalogue.introduction);
+        if (catalogue.hasIntroduction)
+            showIntroductionPage(ds, catalogue.introduction);
     }
     showInstructionPanel(ds);
 

@@ -57,9 +57,7 @@ StoryCatalogue::StoryCatalogue(Story story) : story_(std::move(story)) {
 }
 
 Catalogue StoryCatalogue::catalogue() const {
-    return {
-        story_.intro ? std::span<const ScreenLine>(introduction_) : builtInCatalogue().introduction,
-        records_};
+    return {introduction_, records_, story_.intro.has_value()};
 }
 
 Story storyOfCatalogue(const Catalogue& catalogue) {
@@ -68,7 +66,8 @@ Story storyOfCatalogue(const Catalogue& catalogue) {
     std::vector<NarrationLine> intro;
     for (const ScreenLine& line : catalogue.introduction)
         intro.push_back({line.row, line.text});
-    story.intro = pageText(intro, introRow);
+    if (catalogue.hasIntroduction)
+        story.intro = pageText(intro, introRow);
     for (const SequenceRecord& r : catalogue.sequences) {
         StorySequence s;
         s.narration = pageText(r.narration, s.firstRow);

@@ -109,8 +109,8 @@ TEST(Story, TheTemplateIsTheBuiltInDemonstrationBitForBitAndPixelForPixel) {
         EXPECT_TRUE(a.atRunEnds[i] == b.atRunEnds[i]) << "end of run " << i + 1;
 }
 
-// Bodies that leave the picture, pass within a hair of one another, or meet and give values
-// that are no longer numbers: each run goes on to its end by time, and so does the program.
+// Bodies that leave the picture or pass within a hair of one another: each run goes on to its
+// end by time, and so does the program. (Bodies that start at one point are refused.)
 TEST(Story, RunsThatLeaveTheWindowOrCollideStillEndByTime) {
     struct Case {
         const char* name;
@@ -126,10 +126,6 @@ TEST(Story, RunsThatLeaveTheWindowOrCollideStillEndByTime) {
          sequence("[1, 1, 0]", "[[-0.5, 1e-9], [0.5, -1e-9], [0, 0.9]]",
                   "[[0.7, 0], [-0.7, 0], [0, 0]]", "0.001", "1"),
          1001},
-        {"bodies on top of one another",
-         sequence("[1, 1, 1]", "[[0.2, 0.2], [0.2, 0.2], [-0.3, 0]]", "[[0, 0], [0, 0], [0, 0]]",
-                  "0.01", "0.5"),
-         51},
         {"a tiny window",
          sequence("[1, 1, 1]", "[[0, 0], [0.05, 0], [0, 0.05]]", "[[0, 0], [0, 0], [0, 0]]",
                   "0.001", "0.2", "0.1"),
@@ -141,15 +137,11 @@ TEST(Story, RunsThatLeaveTheWindowOrCollideStillEndByTime) {
         const Watched w = watchWalk(story->catalogue());
         EXPECT_EQ(w.status, 0);
         EXPECT_FALSE(w.starved) << "the program did not reach its normal end";
-        // Title, introduction, the page, then the credits once the run has ended by time.
-        ASSERT_EQ(w.waitPolls.size(), 4u);
-        EXPECT_EQ(w.waitPolls[3] - w.waitPolls[2] - 1, c.steps);
+        // Title, the page (a story without intro has no introduction page), then the credits
+        // once the run has ended by time.
+        ASSERT_EQ(w.waitPolls.size(), 3u);
+        EXPECT_EQ(w.waitPolls[2] - w.waitPolls[1] - 1, c.steps);
     }
-    // The collision really does give values that are not numbers.
-    const auto story = parsed(cases[2].text);
-    std::ostringstream rows;
-    writeTrajectory(story->catalogue(), 1, 3, rows);
-    EXPECT_NE(rows.str().find("nan"), std::string::npos) << rows.str();
 }
 
 TEST(Story, TheCommandLineTakesAStoryInEveryMode) {
@@ -211,11 +203,12 @@ TEST(Story, TheCommandLineTakesAStoryInEveryMode) {
     // Past the story's last sequence, as past the built-in eighth.
     for (const std::string& args :
          {std::string(" --trajectory 11"), std::string(" --start 11"),
-          std::string(" --render run11 -o x.png"), std::string(" --record run11 -o x.png")}) {
+          std::string(" --render run11 -o x.png"), std::string(" --record run11 -o x.gif")}) {
         const ProcessResult r = runCommand(exe + args, dir.string());
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.err.find("10"), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(dir / "x.png"));
+        EXPECT_FALSE(fs::exists(dir / "x.gif"));
     }
 }
 
@@ -241,7 +234,9 @@ TEST(Story, ABadStoryIsOneLineWithItsPlaceAndStatusTwoAndNothingRuns) {
         const std::string first = r.err.substr(0, r.err.find('\n'));
         EXPECT_NE(first.find(c.begins), std::string::npos) << r.err;
         EXPECT_EQ(first.find((dir / c.file).string()), 0u) << "the line starts with the file";
-        EXPECT_NE(r.err.find("--help"), std::string::npos) << "a usage hint follows";
+        EXPECT_NE(r.err.find("\nSee 'threebody --story-template' for a file to start from.\n"),
+                  std::string::npos)
+            << "a hint for stories follows";
         EXPECT_FALSE(fs::exists(png));
     }
 }

@@ -50,6 +50,12 @@ int runInWindow(const WindowOptions& options, const std::function<int(DisplaySer
     auto main = std::make_unique<MainWindow>(window->window, *window->presenter, options.fullscreen,
                                              *captures, options.stepsPerSecond);
     updateFrameInterval(*main, *exchange);
+    if (!options.openingNews.empty()) {
+        main->news = options.openingNews;
+        main->newsUntil = options.openingNewsStays
+                              ? MainWindow::Clock::time_point::max()
+                              : MainWindow::Clock::now() + std::chrono::seconds(5);
+    }
     updateTitle(*main, MainWindow::Clock::now());
     SDL_StartTextInput();
     presentIfNeeded(*main);  // black until the program's first frame

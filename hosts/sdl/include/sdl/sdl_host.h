@@ -5,6 +5,7 @@
 // window, takes its events and presents the frames that the program hands over at its polls.
 
 #include <functional>
+#include <string>
 
 #include "display/display.h"
 #include "interactive/fit.h"
@@ -17,6 +18,10 @@ struct WindowOptions {
     long long stepsPerSecond = defaultStepsPerSecond;
     PictureFilter filter = PictureFilter::sharp;
     bool fullscreen = false;
+    // Shown in the title's news as the window opens: a warning for a few seconds, or, when it
+    // stays, an error that stands until other news.
+    std::string openingNews;
+    bool openingNewsStays = false;
 };
 
 // Opens the window, runs program on a layer hosted by it and returns the exit status: the
