@@ -22,7 +22,11 @@ std::vector<std::string> pageText(std::span<const NarrationLine> lines, int& fir
     for (const NarrationLine& line : lines) {
         for (; row < line.row; ++row)
             text.emplace_back();
-        text.emplace_back(line.text);
+        // A space at a line's end prints nothing on the cleared page; the file keeps none.
+        std::string_view shown = line.text;
+        while (shown.ends_with(' '))
+            shown.remove_suffix(1);
+        text.emplace_back(shown);
         ++row;
     }
     return text;
