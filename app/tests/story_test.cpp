@@ -285,3 +285,32 @@ TEST(Story, TheExampleStoriesRunToTheirEnds) {
         }
     }
 }
+
+// A story without intro has no introduction page: the built-in one speaks of other masses.
+TEST(Story, WithoutIntroThereIsNoIntroductionPage) {
+    const fs::path dir = freshFolder(fs::path(THREEBODY_TEST_OUTPUT_DIR) / "story", "no-intro");
+    writeFile(dir / "plain.toml", sequence("[1, 2, 3]", "[[0.5, 0], [-0.5, 0], [0, 0.5]]",
+                                           "[[0, 0.1], [0, -0.1], [0.1, 0]]", "0.01", "0.5"));
+    const std::string exe =
+        std::string(THREEBODY_EXE) + " --story '" + (dir / "plain.toml").string() + "'";
+    const ProcessResult intro =
+        runCommand(exe + " --render intro -o '" + (dir / "intro.png").string() + "'", dir.string());
+    EXPECT_EQ(intro.status, 2);
+    EXPECT_NE(intro.err.find("this story has no introduction page"), std::string::npos)
+        << intro.err;
+    EXPECT_FALSE(fs::exists(dir / "intro.png"));
+    const ProcessResult bad = runCommand(exe + " --render Run1 -o x.png", dir.string());
+    EXPECT_NE(bad.err.find("the screens are title, page1..page1, run1..run1 and credits"),
+              std::string::npos)
+        << bad.err;
+
+    fs::create_directories(dir / "all");
+    const ProcessResult all =
+        runCommand(exe + " --render all -o '" + (dir / "all").string() + "'", dir.string());
+    EXPECT_EQ(all.status, 0) << all.err;
+    std::set<std::string> written;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir / "all"))
+        written.insert(e.path().filename().string());
+    EXPECT_EQ(written,
+              (std::set<std::string>{"title.png", "page1.png", "run1.png", "credits.png"}));
+}
