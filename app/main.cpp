@@ -1,4 +1,7 @@
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -103,7 +106,11 @@ int main(int argc, char** argv) {
         if (!readStoryFile(cl.storyPath, read, error)) {
             std::cerr << error << '\n' << storyHint << '\n';
 #ifdef THREEBODY_WINDOW
-            if (cl.storyOpenedAlone)
+            // A word that names no file is a mistyped command, not a file opened from a
+            // desktop; without a desktop the line above is all there is.
+            const bool desktop =
+                std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+            if (cl.storyOpenedAlone && desktop && access(cl.storyPath.c_str(), F_OK) == 0)
                 return showStoryErrorInWindow(cl, error);
 #endif
             return 2;

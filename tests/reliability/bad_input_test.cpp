@@ -80,9 +80,9 @@ TEST(BadInput, OneLineNamingTheProblemNothingOnStdoutAndNoFileLeftBehind) {
     const Case cases[] = {
         // Unknown options and stray words.
         {"unknown long option", {"--bogus"}, "--bogus"},
-        {"unknown short option", {"-q"}, "-q"},
+        {"unknown short option", {"-x"}, "-x"},
         {"option names are case-sensitive", {"--Render", "title", "-o", "OUT"}, "--Render"},
-        {"a stray word", {"title"}, "title"},
+        {"a stray word", {"--fullscreen", "title"}, "unexpected argument 'title'"},
         // Missing values.
         {"--trajectory without its number", {"--trajectory"}, "--trajectory"},
         {"--render without its screen", {"--render"}, "--render"},
