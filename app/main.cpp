@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/end_signals.h"
@@ -67,24 +68,32 @@ int showStoryErrorInWindow(const CommandLine& cl, const std::string& error) {
 
 namespace {
 
-// The runs of a story that last more than ten minutes at the window's starting pace: one line
-// saying which and how long, or nothing. 0 steps a second (max) is unpaced.
-std::string longRunsNews(const Catalogue& catalogue, long long stepsPerSecond) {
-    if (stepsPerSecond <= 0)
-        return {};
-    std::string news;
+// For each run of a story that lasts more than ten minutes at the window's starting pace, one
+// line saying which and how long, by sequence number (empty for the others). 0 steps a
+// second (max) is unpaced.
+std::vector<std::string> longRunNews(const Catalogue& catalogue, long long stepsPerSecond) {
     const auto count = static_cast<int>(catalogue.sequences.size());
+    std::vector<std::string> news(static_cast<std::size_t>(count) + 1);
+    if (stepsPerSecond <= 0)
+        return news;
     for (int k = 1; k <= count; ++k) {
         const long long seconds = stepsOfUndisturbedRun(catalogue, k) / stepsPerSecond;
-        if (seconds <= 600)
-            continue;
-        news += (news.empty() ? "run" : ", run") + std::to_string(k) + " " +
-                std::to_string((seconds + 30) / 60) + " min";
+        if (seconds > 600)
+            news[static_cast<std::size_t>(k)] = "run" + std::to_string(k) + " lasts " +
+                                                std::to_string((seconds + 30) / 60) + " min at " +
+                                                std::to_string(stepsPerSecond) + " steps a second";
     }
-    if (news.empty())
-        return {};
-    return "at " + std::to_string(stepsPerSecond) + " steps a second " + news +
-           "; Alt+Plus doubles the pace";
+    return news;
+}
+
+// The lines above as one, with what to do about them.
+std::string allLongRuns(const std::vector<std::string>& news) {
+    std::string all;
+    for (const std::string& line : news) {
+        if (!line.empty())
+            all += (all.empty() ? "" : "; ") + line;
+    }
+    return all.empty() ? all : all + " (Alt+Plus doubles the pace)";
 }
 
 }  // namespace
@@ -171,13 +180,21 @@ int main(int argc, char** argv) {
 #ifdef THREEBODY_WINDOW
         {
             WindowOptions options = windowOptions(cl);
-            if (story != nullptr) {
-                options.openingNews = longRunsNews(cl.demonstration.catalogue, cl.rate);
-                if (!options.openingNews.empty())
-                    std::cerr << "threebody: " << options.openingNews << '\n';
-            }
-            return runInWindow(options, [&cl](DisplayServices& ds) {
-                return runDemonstration(ds, cl.demonstration);
+            // A story's runs may be long: said as the window opens and again as such a run
+            // begins, in the title and, as the window opens, on stderr.
+            const std::vector<std::string> longRuns =
+                story != nullptr ? longRunNews(cl.demonstration.catalogue, cl.rate)
+                                 : std::vector<std::string>{};
+            options.openingNews = allLongRuns(longRuns);
+            if (!options.openingNews.empty())
+                std::cerr << "threebody: " << options.openingNews << '\n';
+            const RunStartHook tellLongRun = [&longRuns](DisplayServices& ds, int sequence) {
+                const auto k = static_cast<std::size_t>(sequence);
+                if (k < longRuns.size() && !longRuns[k].empty())
+                    tellInWindowTitle(ds, longRuns[k] + " (Alt+Plus doubles the pace)");
+            };
+            return runInWindow(options, [&cl, &tellLongRun](DisplayServices& ds) {
+                return runDemonstration(ds, cl.demonstration, tellLongRun);
             });
         }
 #else

@@ -50,13 +50,11 @@ int runInWindow(const WindowOptions& options, const std::function<int(DisplaySer
     auto main = std::make_unique<MainWindow>(window->window, *window->presenter, options.fullscreen,
                                              *captures, options.stepsPerSecond);
     updateFrameInterval(*main, *exchange);
-    if (!options.openingNews.empty()) {
-        main->news = options.openingNews;
-        main->newsUntil = options.openingNewsStays
-                              ? MainWindow::Clock::time_point::max()
-                              : MainWindow::Clock::now() + std::chrono::seconds(5);
-    }
     updateTitle(*main, MainWindow::Clock::now());
+    // Taken by the event loop once the window is on the screen: a title set before it is
+    // mapped does not reach the window manager.
+    exchange->news = options.openingNews;
+    exchange->newsStays = options.openingNewsStays;
     SDL_StartTextInput();
     presentIfNeeded(*main);  // black until the program's first frame
 
@@ -94,6 +92,11 @@ int runInWindow(const WindowOptions& options, const std::function<int(DisplaySer
     closeWindow(*window);
     SDL_Quit();
     return status;
+}
+
+void tellInWindowTitle(DisplayServices& ds, std::string news) {
+    if (auto* window = dynamic_cast<WindowHost*>(&ds.host))
+        window->tellInTitle(std::move(news));
 }
 
 }  // namespace threebody

@@ -29,4 +29,8 @@ struct WindowOptions {
 // stderr when no window can be opened. Must be called on the main thread.
 int runInWindow(const WindowOptions& options, const std::function<int(DisplayServices&)>& program);
 
+// From the program, on a layer hosted by the window: news for the window's title, shown as the
+// window's own news is. Does nothing on any other host.
+void tellInWindowTitle(DisplayServices& ds, std::string news);
+
 }  // namespace threebody
