@@ -77,11 +77,14 @@ std::vector<std::string> longRunNews(const Catalogue& catalogue, long long steps
     if (stepsPerSecond <= 0)
         return news;
     for (int k = 1; k <= count; ++k) {
-        const long long seconds = stepsOfUndisturbedRun(catalogue, k) / stepsPerSecond;
-        if (seconds > 600)
-            news[static_cast<std::size_t>(k)] = "run" + std::to_string(k) + " lasts " +
-                                                std::to_string((seconds + 30) / 60) + " min at " +
-                                                std::to_string(stepsPerSecond) + " steps a second";
+        // More than ten minutes, to the step; the minutes said are rounded.
+        const long long steps = stepsOfUndisturbedRun(catalogue, k);
+        if (steps <= 600 * stepsPerSecond)
+            continue;
+        const long long minutes = (steps + 30 * stepsPerSecond) / (60 * stepsPerSecond);
+        news[static_cast<std::size_t>(k)] = "run" + std::to_string(k) + " lasts " +
+                                            std::to_string(minutes) + " min at " +
+                                            std::to_string(stepsPerSecond) + " steps a second";
     }
     return news;
 }
