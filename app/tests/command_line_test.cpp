@@ -103,6 +103,8 @@ TEST(CommandLine, RejectsBadInputWithOneLineNamingTheProblem) {
         {{"--fullscren"}, "did you mean '--fullscreen'?"},
         {{"--rcord", "run1", "-o", "x.gif"}, "did you mean '--record'?"},
         {{"--storytemplate"}, "did you mean '--story-template'?"},
+        {{"--fulscren"}, "unknown option '--fulscren'; did you mean '--fullscreen'?"},
+        {{"--sclaign"}, "did you mean '--scaling'?"},
         {{"--window"}, "unknown option '--window'"},
         {{"--trajectory", "0"}, "from 1 to 8"},
         {{"--start", "0"}, "--start: '0' is not a whole number from 1 to 8"},

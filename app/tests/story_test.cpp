@@ -200,10 +200,12 @@ TEST(Story, TheCommandLineTakesAStoryInEveryMode) {
     EXPECT_EQ(gif.status, 0) << gif.err;
     EXPECT_GT(fs::file_size(dir / "run10.gif"), 0u);
 
-    // Past the story's last sequence, as past the built-in eighth.
-    for (const std::string& args :
-         {std::string(" --trajectory 11"), std::string(" --start 11"),
-          std::string(" --render run11 -o x.png"), std::string(" --record run11 -o x.gif")}) {
+    // Past the story's last sequence, as past the built-in eighth. The files are named in the
+    // test's folder, where the checks below look.
+    const std::string png = " -o '" + (dir / "x.png").string() + "'";
+    const std::string gifFile = " -o '" + (dir / "x.gif").string() + "'";
+    for (const std::string& args : {std::string(" --trajectory 11"), std::string(" --start 11"),
+                                    " --render run11" + png, " --record run11" + gifFile}) {
         const ProcessResult r = runCommand(exe + args, dir.string());
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.err.find("10"), std::string::npos) << r.err;
