@@ -249,6 +249,16 @@ TEST(Story, TheTemplateIsPrintedAndRefusesTheOtherModes) {
         runCommand(std::string(THREEBODY_EXE) + " --story-template", dir.string());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, writeStory(storyOfCatalogue(builtInCatalogue())));
+    // No space at the end of a line, nor of a page line's text, where an editor would show
+    // nothing and a teacher would not know it is there.
+    EXPECT_EQ(r.out.find(" \n"), std::string::npos);
+    EXPECT_EQ(r.out.find(" \","), std::string::npos) << r.out;
+    // Sequence 3's third body, 10000 away, says why it is there, just before its position.
+    const std::size_t third = r.out.find("[10000.0, 0.0]");
+    const std::size_t why = r.out.find("# Body 3 starts far outside the view");
+    ASSERT_NE(third, std::string::npos);
+    EXPECT_LT(why, third);
+    EXPECT_EQ(r.out.find("far outside the view", third), std::string::npos) << "said once";
     for (const char* args :
          {" --story-template --trajectory 1", " --story-template --start 2",
           " --story-template --render title -o x.png", " --story-template --story x.toml"}) {
