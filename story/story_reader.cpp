@@ -21,6 +21,33 @@ namespace {
 // The deepest nesting a story has: the sequence array, its table, positions, one [x, y].
 constexpr int storyNestingLevels = 4;
 
+constexpr const char* oneSequenceTable =
+    "[sequence] makes one table; write [[sequence]], with two brackets, before each sequence";
+
+// Where the first [sequence] header stands (one bracket, the mistake for [[sequence]]): toml++
+// reports it at the [[sequence]] after it, which cannot follow a table of that name.
+std::optional<TextPosition> oneSequenceHeader(std::string_view text) {
+    unsigned line = 1;
+    for (std::size_t at = 0; at < text.size(); ++line) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string_view row = text.substr(at, end - at);
+        at = end + 1;
+        const std::size_t first = row.find_first_not_of(" \t");
+        if (first == std::string_view::npos || row[first] != '[' ||
+            row.substr(first).starts_with("[["))
+            continue;
+        std::string_view name = row.substr(first + 1);
+        name.remove_prefix(std::min(name.find_first_not_of(" \t"), name.size()));
+        if (!name.starts_with("sequence"))
+            continue;
+        name.remove_prefix(8);
+        name.remove_prefix(std::min(name.find_first_not_of(" \t"), name.size()));
+        if (name.starts_with("]"))
+            return TextPosition{line, static_cast<unsigned>(first) + 1, 0};
+    }
+    return std::nullopt;
+}
+
 // A fault in the file, thrown from deep in the checks and turned into one line at the top.
 struct Fault {
     TextPosition where;
@@ -300,9 +327,7 @@ Story readStory(const toml::table& root) {
         } else if (k == "sequence") {
             sequences = node;
             if (node->is_table()) {
-                fail(*node,
-                     "[sequence] makes one table; write [[sequence]], with two brackets, "
-                     "before each sequence");
+                fail(*node, oneSequenceTable);
             }
             const toml::array& array = readArray(*node, "sequence", "[[sequence]] tables");
             double window = storyDefaultWindow;
@@ -426,7 +451,14 @@ bool parseStory(std::string_view text, std::string_view sourceName, Story& out,
         return true;
     } catch (const toml::parse_error& e) {
         const TextPosition at = positionOf(e.source());
-        error = prefix + located(sourceName, at, std::string(e.description()));
+        const std::optional<TextPosition> one = oneSequenceHeader(text);
+        const std::string_view what = e.description();
+        if (one && what.find("'sequence' as array-of-tables") != std::string_view::npos)
+            error = located(sourceName, *one, oneSequenceTable);
+        else if (what.find("array 'sequence' as table") != std::string_view::npos)
+            error = located(sourceName, at, oneSequenceTable);
+        else
+            error = prefix + located(sourceName, at, std::string(e.description()));
     } catch (const Fault& f) {
         error = located(sourceName, f.where, f.what);
     }
