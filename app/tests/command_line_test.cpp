@@ -58,6 +58,14 @@ TEST(CommandLine, AcceptsTheDocumentedForms) {
         EXPECT_EQ(p.commandLine.demonstration.firstSequence, std::stoi(start));
     }
 
+    // A story file alone, as the desktop entry's %f gives it, opens in the window.
+    const ParseResult alone = parse({"lesson.toml"});
+    ASSERT_TRUE(alone.ok) << alone.error;
+    EXPECT_EQ(alone.commandLine.mode, RunMode::window);
+    EXPECT_EQ(alone.commandLine.storyPath, "lesson.toml");
+    EXPECT_TRUE(alone.commandLine.storyOpenedAlone);
+    EXPECT_FALSE(parse({"--story", "lesson.toml"}).commandLine.storyOpenedAlone);
+    EXPECT_TRUE(parse({"--quiet", "--render", "title", "-o", "x.png"}).commandLine.quiet);
     EXPECT_EQ(parse({"--help"}).commandLine.mode, RunMode::help);
     EXPECT_EQ(parse({"--version"}).commandLine.mode, RunMode::version);
 }
@@ -177,6 +185,12 @@ TEST(CommandLine, TheHelpListsEveryOptionAndTheKeys) {
           "--scale N",    "--record runN",  "--fps F",   "--story FILE",    "--story-template",
           "Ctrl-Break",   "Alt+P",          "Alt+S",     "Alt+R",           "page1..page8"})
         EXPECT_NE(help.find(text), std::string::npos) << text;
+    // Where the window's pictures and recordings go, and that --rate serves --record too.
+    for (const char* text : {"-q,--quiet", "XDG_PICTURES_DIR", "also --record",
+                             "threebody --record run8 -o run8.gif --rate"})
+        EXPECT_NE(help.find(text), std::string::npos) << text;
+    // Integer scaling draws sharp on most windows: no example recommends it.
+    EXPECT_EQ(help.find("--scaling integer"), std::string::npos) << help;
     // The groups say what goes with what; CLI11's own Needs/Excludes lists stay out of it.
     EXPECT_EQ(help.find("Excludes"), std::string::npos) << help;
     // It reads in a terminal of 80 columns, with one blank line between its parts.
