@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 
@@ -22,12 +24,6 @@ void writeToStderr(std::string_view text) {
             return;  // a terminal gone is no reason to stop the work
         text.remove_prefix(static_cast<std::size_t>(n));
     }
-}
-
-std::string minutesAndSeconds(long long seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%lld:%02lld", seconds / 60, seconds % 60);
-    return text;
 }
 
 }  // namespace
@@ -60,10 +56,14 @@ void Progress::check() {
     lastDrawn_ = now;
     drawn_ = true;
     lineOnTerminal.store(outlet_.write == nullptr);
-    std::string text = line(what_, done_, total_, now - started_);
-    text.insert(0, 1, '\r');
-    text.append("\x1b[K");
-    emit(text);
+    // Made in place: the line is drawn from inside the run, where nothing is allocated.
+    std::array<char, lineCapacity + 8> text{};
+    text[0] = '\r';
+    std::size_t length =
+        1 + format(text.data() + 1, lineCapacity, what_, done_, total_, now - started_);
+    for (const char c : {'\x1b', '[', 'K'})
+        text[length++] = c;
+    emit(std::string_view(text.data(), length));
 }
 
 void Progress::finish() {
@@ -87,27 +87,33 @@ void Progress::eraseFromSignalHandler() noexcept {
         (void)!::write(STDERR_FILENO, eraseLine, sizeof eraseLine - 1);
 }
 
-std::string Progress::line(std::string_view what, long long done, long long total,
-                           Clock::duration elapsed) {
+std::size_t Progress::format(char* out, std::size_t capacity, std::string_view what, long long done,
+                             long long total, Clock::duration elapsed) {
     constexpr int barWidth = 30;
     const double fraction =
         total > 0 ? static_cast<double>(done < total ? done : total) / static_cast<double>(total)
                   : 0.0;
     const auto filled = static_cast<int>(fraction * barWidth);
-    const long long so_far = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
-    std::string text(what);
-    text += " [" + std::string(static_cast<std::size_t>(filled), '#') +
-            std::string(static_cast<std::size_t>(barWidth - filled), '-') + "] ";
-    char percent[8];
-    std::snprintf(percent, sizeof percent, "%3d%%", static_cast<int>(fraction * 100.0));
-    text += percent;
-    text += "  " + minutesAndSeconds(so_far) + " so far";
-    if (fraction > 0.0) {
-        const double left =
-            std::chrono::duration<double>(elapsed).count() * (1.0 - fraction) / fraction;
-        text += ", " + minutesAndSeconds(static_cast<long long>(left + 0.5)) + " left";
+    char bar[barWidth + 1] = {};
+    for (int k = 0; k < barWidth; ++k)
+        bar[k] = k < filled ? '#' : '-';
+    const long long soFar = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
+    int n = std::snprintf(out, capacity, "%.*s [%s] %3d%%  %lld:%02lld so far",
+                          static_cast<int>(std::min<std::size_t>(what.size(), 40)), what.data(),
+                          bar, static_cast<int>(fraction * 100.0), soFar / 60, soFar % 60);
+    if (fraction > 0.0 && n > 0 && static_cast<std::size_t>(n) < capacity) {
+        const auto left = static_cast<long long>(
+            std::chrono::duration<double>(elapsed).count() * (1.0 - fraction) / fraction + 0.5);
+        n += std::snprintf(out + n, capacity - static_cast<std::size_t>(n), ", %lld:%02lld left",
+                           left / 60, left % 60);
     }
-    return text;
+    return n < 0 ? 0 : std::min(static_cast<std::size_t>(n), capacity - 1);
+}
+
+std::string Progress::line(std::string_view what, long long done, long long total,
+                           Clock::duration elapsed) {
+    std::array<char, lineCapacity> text{};
+    return std::string(text.data(), format(text.data(), text.size(), what, done, total, elapsed));
 }
 
 bool progressWanted(bool writesStandardOutput) {

@@ -49,6 +49,11 @@ class Progress {
     // so far and the time left at the pace so far.
     static std::string line(std::string_view what, long long done, long long total,
                             Clock::duration elapsed);
+    // The same into out, without allocating: at most capacity - 1 characters and a NUL.
+    // Returns the characters written.
+    static std::size_t format(char* out, std::size_t capacity, std::string_view what,
+                              long long done, long long total, Clock::duration elapsed);
+    static constexpr std::size_t lineCapacity = 120;
 
   private:
     void check();
