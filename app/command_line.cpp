@@ -1,8 +1,11 @@
 #include "app/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <limits>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -52,11 +55,83 @@ CLI::Validator wholeNumberFromOneTo(long long high) {
 }
 
 // The numbers that name a sequence are checked against the demonstration's own count once it
-// is known (a story may have up to 50); here only their form and that upper bound.
-constexpr auto anySequence = static_cast<long long>(storySequencesMax);
+// is known, so that the range a message gives is the one loaded; here only their form. Nine
+// digits fit an int, and no demonstration has that many sequences.
+CLI::Validator sequenceNumber() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            if (text.size() > 9 || !wholeNumber(text, noLimit))
+                return text == "0" ? std::string() : "'" + text + "' is not a whole number";
+            text = std::to_string(*wholeNumber(text, noLimit));
+            return {};
+        },
+        "");
+}
 
-std::string numberRangeError(const std::string& text, int high) {
-    return "'" + text + "' is not a whole number from 1 to " + std::to_string(high);
+// The distance from one word to another in insertions, deletions, substitutions and swaps of
+// two neighbours, for the option a misspelt one meant.
+std::size_t editDistance(std::string_view a, std::string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i)
+        d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// The line for words the command line does not know: an option within two edits of one it
+// has is named as what was meant.
+std::string unknownWords(const CLI::App& app, const std::vector<std::string>& words) {
+    for (const std::string& word : words) {
+        if (!word.starts_with("-") || word == "-")
+            continue;
+        const std::string given = word.substr(0, word.find('='));
+        std::string closest;
+        std::size_t best = 3;
+        for (const CLI::Option* opt : app.get_options()) {
+            for (const std::string& name : opt->get_lnames()) {
+                const std::size_t d = editDistance(given, "--" + name);
+                if (d < best) {
+                    best = d;
+                    closest = "--" + name;
+                }
+            }
+        }
+        return "unknown option '" + given + "'" +
+               (closest.empty() ? std::string() : "; did you mean '" + closest + "'?");
+    }
+    return "unexpected argument '" + words.front() + "'";
+}
+
+std::string numberRangeError(long long n, int high) {
+    return "'" + std::to_string(n) + "' is not a whole number from 1 to " + std::to_string(high);
+}
+
+// The screens of a demonstration of count sequences, for a message.
+std::string screenList(int count, bool intro) {
+    const std::string n = std::to_string(count);
+    return std::string("title, ") + (intro ? "intro, " : "") + "page1..page" + n + ", run1..run" +
+           n + " and credits";
+}
+
+// A file name's extension, in lower case, without its dot.
+std::string extensionOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
 }
 
 const std::vector<std::pair<std::string, PictureFilter>> filterNames = {
@@ -69,20 +144,22 @@ constexpr const char* footer =
     "Keys in the window: C clears the picture, hold C to animate, N goes to the next\n"
     "sequence, Ctrl-Break (Ctrl+Pause) exits, Alt+Enter toggles full screen.\n"
     "Pause or Alt+P pauses, Alt+Minus/Alt+Plus halve/double the pace (Alt+0 resets),\n"
-    "Alt+S saves a picture and Alt+R starts/stops a recording in the pictures folder.\n"
+    "Alt+S saves a picture, Alt+R starts/stops a recording: both go to the pictures\n"
+    "folder (XDG_PICTURES_DIR in user-dirs.dirs, else the home folder). --render and\n"
+    "--record write where -o says.\n"
     "\n"
     "Screens for --render: title, intro, page1..page8 (a narration page), run1..run8\n"
     "(the picture when that run has ended) and credits, or all of them into a folder;\n"
     "with --start N, page N onwards. Without --scale a picture is 640 x 350.\n"
     "\n"
     "Examples:\n"
-    "  threebody --rate max --scaling integer\n"
+    "  threebody --rate max --fullscreen\n"
     "  threebody --start 7\n"
     "  threebody --trajectory 4 --steps 100\n"
     "  threebody --render run1 -o run1.png --scale 2\n"
     "  threebody --render all -o pictures/ --scale 2\n"
-    "  threebody --record run8 -o run8.gif\n"
-    "  threebody --story-template > mine.toml; threebody --story mine.toml";
+    "  threebody --record run8 -o run8.gif --rate 20000\n"
+    "  threebody --story-template > mine.toml; threebody mine.toml";
 
 // The help lists each option with its value's name only: the groups and the descriptions say
 // what goes with what, which CLI11 would otherwise repeat as Needs and Excludes lists.
@@ -121,7 +198,7 @@ void declareOptions(CLI::App& app, CommandLine& cl) {
            "--start", [&cl](int n) { cl.demonstration.firstSequence = n; },
            "Begin at sequence N's page (1-8); also with --render")
         ->type_name("N")
-        ->transform(wholeNumberFromOneTo(anySequence));
+        ->transform(sequenceNumber());
     CLI::Option* story =
         app.add_option("--story", cl.storyPath,
                        "Show a story file's sequences (TOML); with every mode")
@@ -131,9 +208,10 @@ void declareOptions(CLI::App& app, CommandLine& cl) {
     app.add_flag("--story-template", cl.storyTemplate,
                  "Print the built-in sequences as a story file")
         ->excludes(story);
+    app.add_flag("-q,--quiet", cl.quiet, "No progress line for --render, --record or --trajectory");
 
     const std::vector<CLI::Option*> windowOnly = {
-        app.add_option("--rate", cl.rate, "Steps per second, 1-10000000 or max (default 2000)")
+        app.add_option("--rate", cl.rate, "Steps a second, 1-10000000/max (2000); also --record")
             ->type_name("N|max")
             ->transform(CLI::Validator(
                 [](std::string& text) -> std::string {
@@ -156,7 +234,7 @@ void declareOptions(CLI::App& app, CommandLine& cl) {
     CLI::Option* trajectory = app.add_option("--trajectory", cl.trajectorySequence,
                                              "Print sequence N (1-8) as CSV on standard output")
                                   ->type_name("N")
-                                  ->transform(wholeNumberFromOneTo(anySequence))
+                                  ->transform(sequenceNumber())
                                   ->group("Trajectory");
     app.add_option_function<long long>(
            "--steps", [&cl](long long k) { cl.steps = k; },
@@ -169,45 +247,28 @@ void declareOptions(CLI::App& app, CommandLine& cl) {
     CLI::Option* render = app.add_option("--render", cl.renderScreen,
                                          "Write a picture of SCREEN as a PNG file, no window")
                               ->type_name("SCREEN")
-                              ->check(CLI::Validator(
-                                  [](std::string& name) -> std::string {
-                                      return name == "all" || findScreen(name, storySequencesMax)
-                                                 ? ""
-                                                 : name + " is not a screen";
-                                  },
-                                  ""))
                               ->excludes(trajectory)
                               ->group("Picture");
-    CLI::Option* record = app.add_option("--record", cl.recordRun,
+    CLI::Option* record = app.add_option("--record", cl.recordName,
                                          "Write run N as an animated GIF, as the window shows it")
                               ->type_name("runN")
-                              ->transform(CLI::Validator(
-                                  [](std::string& name) -> std::string {
-                                      const std::optional<ScreenName> screen =
-                                          findScreen(name, storySequencesMax);
-                                      if (!screen || screen->kind != ScreenName::Kind::run)
-                                          return "'" + name + "' is not a run (use run1..run8)";
-                                      name = std::to_string(screen->sequence);
-                                      return {};
-                                  },
-                                  ""))
                               ->excludes(trajectory)
                               ->excludes(render)
                               ->group("Picture");
     CLI::Option* output =
         app.add_option("-o,--output", cl.outputPath,
-                       "The PNG or GIF file to write, or the folder for all")
+                       "The PNG (--render), GIF (--record) or folder (all)")
             ->type_name("FILE")
             ->check(CLI::Validator(
                 [](std::string& s) { return s.empty() ? "the file name is empty" : ""; }, ""))
             ->group("Picture");
     render->needs(output);
     record->needs(output);
-    app.add_option("--scale", cl.scale, "Draw at 4:3, N*640 x N*480 (1-8; a recording 1-4)")
+    app.add_option("--scale", cl.scale, "N*640 x N*480 at 4:3, --render 1-8, --record 1-4")
         ->type_name("N")
         ->transform(wholeNumberFromOneTo(8))
         ->group("Picture");
-    app.add_option("--fps", cl.fps, "Frames a second of a recording (1-50, default 25)")
+    app.add_option("--fps", cl.fps, "With --record: frames a second (1-50, default 25)")
         ->type_name("F")
         ->transform(wholeNumberFromOneTo(50))
         ->needs(record)
@@ -246,13 +307,21 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
     CommandLine& cl = result.commandLine;
     CLI::App app{"", "threebody"};
     declareOptions(app, cl);
+    // A story file alone, as a file manager or the desktop entry gives it, opens the window.
+    if (argc == 2 && argv[1][0] != '-' && argv[1][0] != 0) {
+        cl.storyPath = argv[1];
+        cl.storyOpenedAlone = true;
+        cl.mode = RunMode::window;
+        result.ok = true;
+        return result;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         // CLI11 checks values and requirements before it looks at words it does not know; a
         // misspelt option is the problem to name, not the requirement it then leaves unmet.
         const std::vector<std::string> unknown = app.remaining();
-        result.error = firstLine(unknown.empty() ? e.what() : CLI::ExtrasError(unknown).what());
+        result.error = unknown.empty() ? firstLine(e.what()) : unknownWords(app, unknown);
         return result;
     }
     if (app.count("--help") > 0) {
@@ -287,13 +356,25 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
         if (cl.scale == 0)
             cl.scale = 1;
         if (cl.rate == 0) {
-            result.error = "--rate: 'max' is not a whole number from 1 to 10000000";
+            result.error =
+                "--rate: 'max' is for the window only; a recording takes 1 to "
+                "10000000 steps a second";
+            return result;
+        }
+        if (const std::string ext = extensionOf(cl.outputPath); ext == "png" || ext == "apng") {
+            result.error = "--record writes a GIF; '" + cl.outputPath + "' names a PNG file";
+            return result;
+        }
+    }
+    if (cl.mode == RunMode::render && cl.renderScreen != "all") {
+        if (const std::string ext = extensionOf(cl.outputPath); ext == "gif") {
+            result.error = "--render writes a PNG; '" + cl.outputPath + "' names a GIF file";
             return result;
         }
     }
     // Without a story the sequences are known now; with one, main checks once it is read.
     if (cl.storyPath.empty()) {
-        result.error = checkAgainstCatalogue(cl, builtInCatalogue());
+        result.error = checkAgainstCatalogue(cl, builtInCatalogue(), true);
         if (!result.error.empty())
             return result;
     }
@@ -301,31 +382,36 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
     return result;
 }
 
-std::string checkAgainstCatalogue(const CommandLine& cl, const Catalogue& catalogue) {
+std::string checkAgainstCatalogue(CommandLine& cl, const Catalogue& catalogue, bool intro) {
     const auto count = static_cast<int>(catalogue.sequences.size());
-    // A plain number, 0 for no start: optimised code may read an unset optional's value in a
+    // A plain number, -1 for no start: optimised code may read an unset optional's value in a
     // combined test, which valgrind reports as a jump on an uninitialised value.
-    const int first = cl.demonstration.firstSequence.value_or(0);
-    if (first > count)
-        return "--start: " + numberRangeError(std::to_string(first), count);
-    if (cl.mode == RunMode::trajectory && cl.trajectorySequence > count)
-        return "--trajectory: " + numberRangeError(std::to_string(cl.trajectorySequence), count);
+    const int start = cl.demonstration.firstSequence.value_or(-1);
+    if (start == 0 || start > count)
+        return "--start: " + numberRangeError(start, count);
+    const int first = start < 0 ? 0 : start;
+    if (cl.mode == RunMode::trajectory &&
+        (cl.trajectorySequence < 1 || cl.trajectorySequence > count))
+        return "--trajectory: " + numberRangeError(cl.trajectorySequence, count);
+    const std::string n = std::to_string(count);
     if (cl.mode == RunMode::record) {
-        const std::string run = "run" + std::to_string(cl.recordRun);
-        if (cl.recordRun > count)
-            return "--record: '" + run + "' is not a run (use run1..run" + std::to_string(count) +
-                   ")";
+        const std::optional<ScreenName> screen = findScreen(cl.recordName, count);
+        if (!screen || screen->kind != ScreenName::Kind::run)
+            return "--record: '" + cl.recordName + "' is not a run; the runs are run1..run" + n;
+        cl.recordRun = screen->sequence;
         if (cl.recordRun < first)
-            return "--record " + run + " is not shown with --start " + std::to_string(first);
+            return "--record " + cl.recordName + " is not shown with --start " +
+                   std::to_string(first) + " (only run" + std::to_string(first) + "..run" + n + ")";
         return {};
     }
     if (cl.mode != RunMode::render || cl.renderScreen == "all")
         return {};
-    const std::string n = std::to_string(count);
     const std::optional<ScreenName> screen = findScreen(cl.renderScreen, count);
     if (!screen)
-        return "--render: " + cl.renderScreen + " is not one of title, intro, page1..page" + n +
-               ", run1..run" + n + " and credits";
+        return "--render: '" + cl.renderScreen + "' is not a screen; the screens are " +
+               screenList(count, intro);
+    if (screen->kind == ScreenName::Kind::introduction && !intro)
+        return "--render intro: this story has no introduction page";
     // A demonstration started at sequence N never shows what comes before N.
     if (first != 0 && !shownFromSequence(*screen, first)) {
         const std::string f = std::to_string(first);

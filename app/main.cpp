@@ -1,10 +1,17 @@
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
+#include "app/end_signals.h"
+#include "app/long_runs.h"
+#include "app/progress.h"
 #include "app/render.h"
 #include "app/trajectory.h"
 #include "story/story_catalogue.h"
@@ -42,8 +49,25 @@ WindowOptions windowOptions(const CommandLine& cl) {
     return options;
 }
 
+// A story file opened alone, as from a file manager, whose error would be lost on a stderr
+// nobody sees: the window shows it in its title until a key is pressed.
+int showStoryErrorInWindow(const CommandLine& cl, const std::string& error) {
+    WindowOptions options = windowOptions(cl);
+    options.openingNews = error;
+    options.openingNewsStays = true;
+    const int status = runInWindow(options, [](DisplayServices& ds) {
+        enterGraphicsMode(ds);
+        waitForAnyKey(ds);
+        return 2;
+    });
+    // No window to show it in: the line on stderr is all there is.
+    return status == 1 ? 2 : status;
+}
+
 }  // namespace
 #endif
+
+namespace {}  // namespace
 
 int main(int argc, char** argv) {
     ParseResult parsed = parseCommandLine(argc, argv);
@@ -60,12 +84,21 @@ int main(int argc, char** argv) {
         Story read;
         std::string error;
         if (!readStoryFile(cl.storyPath, read, error)) {
-            std::cerr << error << '\n' << usageHint << '\n';
+            std::cerr << error << '\n' << storyHint << '\n';
+#ifdef THREEBODY_WINDOW
+            // A word that names no file is a mistyped command, not a file opened from a
+            // desktop; without a desktop the line above is all there is.
+            const bool desktop =
+                std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+            if (cl.storyOpenedAlone && desktop && access(cl.storyPath.c_str(), F_OK) == 0)
+                return showStoryErrorInWindow(cl, error);
+#endif
             return 2;
         }
         story = std::make_unique<StoryCatalogue>(std::move(read));
         cl.demonstration.catalogue = story->catalogue();
-        if (const std::string e = checkAgainstCatalogue(cl, cl.demonstration.catalogue);
+        if (const std::string e = checkAgainstCatalogue(cl, cl.demonstration.catalogue,
+                                                        cl.demonstration.catalogue.hasIntroduction);
             !e.empty()) {
             std::cerr << "threebody: " << e << '\n' << usageHint << '\n';
             return 2;
@@ -81,25 +114,34 @@ int main(int argc, char** argv) {
             errno = 0;
             std::cout << "threebody " << THREEBODY_VERSION << '\n';
             return stdoutStatus("the version");
-        case RunMode::trajectory:
+        case RunMode::trajectory: {
             errno = 0;
-            writeTrajectory(cl.demonstration.catalogue, cl.trajectorySequence, cl.steps, std::cout);
+            Progress progress(!cl.quiet && progressWanted(true));
+            writeTrajectory(cl.demonstration.catalogue, cl.trajectorySequence, cl.steps, std::cout,
+                            &progress);
+            progress.finish();
             return stdoutStatus("the trajectory");
+        }
         case RunMode::storyTemplate:
             errno = 0;
             std::cout << writeStory(storyOfCatalogue(builtInCatalogue()));
             return stdoutStatus("the story");
         case RunMode::render: {
+            cleanUpOnEndSignals();
+            Progress progress(!cl.quiet && progressWanted(cl.outputPath == "-"));
             const std::string error =
-                renderScreen(cl.renderScreen, cl.outputPath, cl.scale, cl.demonstration);
+                renderScreen(cl.renderScreen, cl.outputPath, cl.scale, cl.demonstration, &progress);
             if (error.empty())
                 return 0;
             std::cerr << "threebody: " << error << '\n';
             return 1;
         }
         case RunMode::record: {
-            const std::string error = recordRun(
-                {cl.recordRun, cl.outputPath, cl.scale, cl.rate, cl.fps}, cl.demonstration);
+            cleanUpOnEndSignals();
+            Progress progress(!cl.quiet && progressWanted(cl.outputPath == "-"));
+            const std::string error =
+                recordRun({cl.recordRun, cl.outputPath, cl.scale, cl.rate, cl.fps},
+                          cl.demonstration, &progress);
             if (error.empty())
                 return 0;
             std::cerr << "threebody: " << error << '\n';
@@ -107,9 +149,25 @@ int main(int argc, char** argv) {
         }
         case RunMode::window:
 #ifdef THREEBODY_WINDOW
-            return runInWindow(windowOptions(cl), [&cl](DisplayServices& ds) {
-                return runDemonstration(ds, cl.demonstration);
+        {
+            WindowOptions options = windowOptions(cl);
+            // A story's runs may be long: said as the window opens and again as such a run
+            // begins, in the title and, as the window opens, on stderr.
+            const std::vector<std::string> longRuns =
+                story != nullptr ? longRunNews(cl.demonstration.catalogue, cl.rate)
+                                 : std::vector<std::string>{};
+            options.openingNews = allLongRuns(longRuns);
+            if (!options.openingNews.empty())
+                std::cerr << "threebody: " << options.openingNews << '\n';
+            const RunStartHook tellLongRun = [&longRuns](DisplayServices& ds, int sequence) {
+                const auto k = static_cast<std::size_t>(sequence);
+                if (k < longRuns.size() && !longRuns[k].empty())
+                    tellInWindowTitle(ds, longRuns[k] + " (Alt+Plus doubles the pace)");
+            };
+            return runInWindow(options, [&cl, &tellLongRun](DisplayServices& ds) {
+                return runDemonstration(ds, cl.demonstration, tellLongRun);
             });
+        }
 #else
             break;
 #endif

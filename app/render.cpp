@@ -29,10 +29,13 @@ namespace {
 struct WaitOrder {
     int first = 1;  // the first sequence shown
     int count = 0;  // the demonstration's sequences
+    bool intro = true;
     std::size_t firstPage = 2;
 
     explicit WaitOrder(const DemonstrationOptions& options)
-        : count(static_cast<int>(options.catalogue.sequences.size())) {
+        : count(static_cast<int>(options.catalogue.sequences.size())),
+          intro(options.catalogue.hasIntroduction),
+          firstPage(intro ? 2 : 1) {
         // As the demonstration takes it: a number outside its sequences starts at the title.
         const int n = options.firstSequence.value_or(0);
         if (n >= 1 && n <= count) {
@@ -73,6 +76,8 @@ class DemonstrationWalk {
     std::function<void(int run, long long step, DisplayServices&)> atRunStep;
     // When run k has been seen to end after its steps, before the next page's atPage.
     std::function<void(int run, DisplayServices&)> afterRun;
+    // Told of every step of every run.
+    Progress* progress = nullptr;
 
     explicit DemonstrationWalk(const DemonstrationOptions& options)
         : options_(options), order_(options) {
@@ -83,6 +88,13 @@ class DemonstrationWalk {
 
     const WaitOrder& order() const { return order_; }
     long long stepsOf(int run) const { return steps_[static_cast<std::size_t>(run)]; }
+    // The steps of the runs shown up to and including run last.
+    long long stepsUpTo(int last) const {
+        long long sum = 0;
+        for (int k = order_.first; k <= last && k <= order_.count; ++k)
+            sum += stepsOf(k);
+        return sum;
+    }
 
     // Ends the walk from a callback: with a problem to report, or none when all is done.
     [[noreturn]] void stop(DisplayServices& ds, std::string problem = {}) {
@@ -96,10 +108,14 @@ class DemonstrationWalk {
         host_.keyWhenWaiting = ordinaryKey(' ');
         host_.onWait = [this](DisplayServices& ds) { onWait(ds); };
         host_.onPoll = [this](DisplayServices& ds) {
-            if (run_ == 0 || host_.pollCount < runFirstPoll_ || !atRunStep)
+            if (run_ == 0 || host_.pollCount < runFirstPoll_)
                 return;
             const auto step = static_cast<long long>(host_.pollCount - runFirstPoll_) + 1;
-            if (step <= stepsOf(run_))
+            if (step > stepsOf(run_))
+                return;
+            if (progress != nullptr)
+                progress->step();
+            if (atRunStep)
                 atRunStep(run_, step, ds);
         };
         auto ds = std::make_unique<DisplayServices>(host_);
@@ -148,14 +164,23 @@ class DemonstrationWalk {
 }  // namespace
 
 std::string renderScreen(const std::string& screen, const std::string& path, int scale,
-                         const DemonstrationOptions& options) {
+                         const DemonstrationOptions& options, Progress* progress) {
     const bool all = screen == "all";
     DemonstrationWalk walk(options);
     const WaitOrder& order = walk.order();
+    // The last run the walk goes through before it has what it draws.
+    int lastRun = order.count;
     if (!all) {
         const std::optional<ScreenName> name = findScreen(screen, order.count);
-        if (!name || (order.firstPage == 0 && !shownFromSequence(*name, order.first)))
+        if (!name || (order.firstPage == 0 && !shownFromSequence(*name, order.first)) ||
+            (name->kind == ScreenName::Kind::introduction && !order.intro))
             return "no screen '" + screen + "' in this demonstration";
+        if (name->kind == ScreenName::Kind::page)
+            lastRun = name->sequence - 1;
+        else if (name->kind == ScreenName::Kind::run)
+            lastRun = name->sequence;
+        else if (name->kind != ScreenName::Kind::credits)
+            lastRun = 0;
     }
     if (all) {
         struct stat st {};
@@ -193,7 +218,13 @@ std::string renderScreen(const std::string& screen, const std::string& path, int
         if (const std::string name = "run" + std::to_string(run); wanted(name))
             write(name, *runPicture, ds);
     };
-    return walk.walk();
+    walk.progress = progress;
+    if (progress != nullptr)
+        progress->begin(screen, walk.stepsUpTo(lastRun));
+    std::string problem = walk.walk();
+    if (progress != nullptr)
+        progress->finish();
+    return problem;
 }
 
 long long FramePace::stepsAt(long long frame) const {
@@ -211,7 +242,8 @@ long long FramePace::shownAt_cs(long long frame) const {
     return (200 * frame + fps) / (2 * fps);
 }
 
-std::string recordRun(const Recording& recording, const DemonstrationOptions& options) {
+std::string recordRun(const Recording& recording, const DemonstrationOptions& options,
+                      Progress* progress) {
     DemonstrationWalk walk(options);
     const SequenceRecord* record =
         findSequence(options.catalogue, static_cast<double>(recording.run));
@@ -271,7 +303,13 @@ std::string recordRun(const Recording& recording, const DemonstrationOptions& op
             walk.stop(ds, "the recording of run " + std::to_string(run) + " is missing frames");
         walk.stop(ds, gif.finish());
     };
-    return walk.walk();
+    walk.progress = progress;
+    if (progress != nullptr)
+        progress->begin("run" + std::to_string(recording.run), walk.stepsUpTo(recording.run));
+    std::string problem = walk.walk();
+    if (progress != nullptr)
+        progress->finish();
+    return problem;
 }
 
 }  // namespace threebody

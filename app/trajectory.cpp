@@ -33,7 +33,7 @@ long long writeTrajectory(int n, std::optional<long long> steps, std::ostream& o
 }
 
 long long writeTrajectory(const Catalogue& catalogue, int n, std::optional<long long> steps,
-                          std::ostream& out) {
+                          std::ostream& out, Progress* progress) {
     const SequenceRecord* record = findSequence(catalogue, static_cast<double>(n));
     if (record == nullptr)
         return 0;
@@ -48,12 +48,18 @@ long long writeTrajectory(const Catalogue& catalogue, int n, std::optional<long 
     double t = 0.0;
     long long step = 0;
     writeRow(out, step, t, d.state);
+    if (progress != nullptr)
+        progress->begin("sequence " + std::to_string(n), count);
     while (step < count) {
         rk4Step(d);
         t = t + d.stepSize;
         ++step;
         writeRow(out, step, t, d.state);
+        if (progress != nullptr)
+            progress->step();
     }
+    if (progress != nullptr)
+        progress->finish();
     return step;
 }
 

@@ -20,7 +20,7 @@ foreach(path "${program}"
 endforeach()
 
 file(STRINGS "${PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/threebody.desktop" entry)
-foreach(line "Exec=threebody" "Icon=threebody" "Type=Application" "Name=The Three-Body Problem")
+foreach(line "Exec=threebody %f" "MimeType=application/toml;" "Icon=threebody" "Type=Application" "Name=The Three-Body Problem")
   list(FIND entry "${line}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the desktop entry lacks '${line}'")

@@ -29,7 +29,8 @@ void carryOverTo(DisplayServices& ds, ProgramState& ps, const Catalogue& catalog
     }
 }
 
-void runAll(DisplayServices& ds, ProgramState& ps, const DemonstrationOptions& options) {
+void runAll(DisplayServices& ds, ProgramState& ps, const DemonstrationOptions& options,
+            const RunStartHook& atRunStart) {
     // The state arrays come zeroed with ps; the screen is made once.
     setUpScreen(ds, ps);
     const Catalogue& catalogue = options.catalogue;
@@ -45,7 +46,8 @@ void runAll(DisplayServices& ds, ProgramState& ps, const DemonstrationOptions& o
         checkBreak(ds);
         ps.sequenceNumber = 1.0;
 
-        showIntroductionPage(ds, catalogue.introduction);
+        if (catalogue.hasIntroduction)
+            showIntroductionPage(ds, catalogue.introduction);
     }
     showInstructionPanel(ds);
 
@@ -53,6 +55,8 @@ void runAll(DisplayServices& ds, ProgramState& ps, const DemonstrationOptions& o
     for (;;) {
         checkBreak(ds);
         setUpSequence(ds, ps, catalogue, ps.sequenceNumber);
+        if (atRunStart)
+            atRunStart(ds, static_cast<int>(ps.sequenceNumber));
         runSequence(ds, ps);
         checkBreak(ds);
         ps.sequenceNumber = ps.sequenceNumber + 1.0;
@@ -68,11 +72,12 @@ void runAll(DisplayServices& ds, ProgramState& ps, const DemonstrationOptions& o
 
 }  // namespace
 
-int runDemonstration(DisplayServices& ds, const DemonstrationOptions& options) {
+int runDemonstration(DisplayServices& ds, const DemonstrationOptions& options,
+                     const RunStartHook& atRunStart) {
     // Created once, before anything is shown; every slot starts at 0.
     ProgramState ps{};
     try {
-        runAll(ds, ps, options);
+        runAll(ds, ps, options, atRunStart);
     } catch (const ProgramEnd& end) {
         return end.status;
     }

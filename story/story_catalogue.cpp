@@ -22,7 +22,11 @@ std::vector<std::string> pageText(std::span<const NarrationLine> lines, int& fir
     for (const NarrationLine& line : lines) {
         for (; row < line.row; ++row)
             text.emplace_back();
-        text.emplace_back(line.text);
+        // A space at a line's end prints nothing on the cleared page; the file keeps none.
+        std::string_view shown = line.text;
+        while (shown.ends_with(' '))
+            shown.remove_suffix(1);
+        text.emplace_back(shown);
         ++row;
     }
     return text;
@@ -57,9 +61,7 @@ StoryCatalogue::StoryCatalogue(Story story) : story_(std::move(story)) {
 }
 
 Catalogue StoryCatalogue::catalogue() const {
-    return {
-        story_.intro ? std::span<const ScreenLine>(introduction_) : builtInCatalogue().introduction,
-        records_};
+    return {introduction_, records_, story_.intro.has_value()};
 }
 
 Story storyOfCatalogue(const Catalogue& catalogue) {
@@ -68,7 +70,8 @@ Story storyOfCatalogue(const Catalogue& catalogue) {
     std::vector<NarrationLine> intro;
     for (const ScreenLine& line : catalogue.introduction)
         intro.push_back({line.row, line.text});
-    story.intro = pageText(intro, introRow);
+    if (catalogue.hasIntroduction)
+        story.intro = pageText(intro, introRow);
     for (const SequenceRecord& r : catalogue.sequences) {
         StorySequence s;
         s.narration = pageText(r.narration, s.firstRow);

@@ -13,12 +13,40 @@
 #include "story/story.h"
 #include "story_toml.h"
 #include "toml_prescan.h"
+#include "unicode/utf8.h"
 
 namespace threebody {
 namespace {
 
 // The deepest nesting a story has: the sequence array, its table, positions, one [x, y].
 constexpr int storyNestingLevels = 4;
+
+constexpr const char* oneSequenceTable =
+    "[sequence] makes one table; write [[sequence]], with two brackets, before each sequence";
+
+// Where the first [sequence] header stands (one bracket, the mistake for [[sequence]]): toml++
+// reports it at the [[sequence]] after it, which cannot follow a table of that name.
+std::optional<TextPosition> oneSequenceHeader(std::string_view text) {
+    unsigned line = 1;
+    for (std::size_t at = 0; at < text.size(); ++line) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string_view row = text.substr(at, end - at);
+        at = end + 1;
+        const std::size_t first = row.find_first_not_of(" \t");
+        if (first == std::string_view::npos || row[first] != '[' ||
+            row.substr(first).starts_with("[["))
+            continue;
+        std::string_view name = row.substr(first + 1);
+        name.remove_prefix(std::min(name.find_first_not_of(" \t"), name.size()));
+        if (!name.starts_with("sequence"))
+            continue;
+        name.remove_prefix(8);
+        name.remove_prefix(std::min(name.find_first_not_of(" \t"), name.size()));
+        if (name.starts_with("]"))
+            return TextPosition{line, static_cast<unsigned>(first) + 1, 0};
+    }
+    return std::nullopt;
+}
 
 // A fault in the file, thrown from deep in the checks and turned into one line at the top.
 struct Fault {
@@ -123,25 +151,16 @@ std::string readLine(const toml::node& node, const std::string& name) {
     if (s == nullptr) {
         fail(node, name + ": expected a string, found " + typeName(node));
     }
-    const std::string& text = s->get();
+    const std::string_view text = s->get();
     std::string latin1;
     std::size_t i = 0;
     while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        char32_t cp = lead;
-        std::size_t length = 1;
-        if (lead >= 0x80) {
-            length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-            cp = lead & (0x3F >> (length - 1));
-            for (std::size_t k = 1; k < length && i + k < text.size(); ++k) {
-                cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-            }
-        }
-        // toml++ has checked the UTF-8 already; a short or overlong form still counts as
+        // The file's UTF-8 has been checked already; an invalid form would still count as
         // outside the font rather than as the byte it spells.
-        const std::size_t shortest = cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
-        const bool inFont = ((cp >= 0x20 && cp <= 0x7E) || (cp >= 0xA0 && cp <= 0xFF)) &&
-                            length == shortest && i + length <= text.size();
+        const Utf8Character c = firstUtf8Character(text.substr(i));
+        const std::uint32_t cp = c.codePoint;
+        const std::size_t length = c.length;
+        const bool inFont = ((cp >= 0x20 && cp <= 0x7E) || (cp >= 0xA0 && cp <= 0xFF)) && c.valid;
         if (!inFont) {
             char code[16];
             std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
@@ -234,6 +253,20 @@ StorySequence readSequence(const toml::table& table, const std::string& name,
         } else if (k == "positions") {
             positions = node;
             readPairs(*node, keyName, seq.initialState, 0);
+            // Two bodies at one point pull on each other without bound: the run would give
+            // values that are not numbers from its first step.
+            const StateVector& s = seq.initialState;
+            for (int b = 1; b < 3; ++b) {
+                for (int a = 0; a < b; ++a) {
+                    if (s[a] == s[b] && s[3 + a] == s[3 + b]) {
+                        fail(*node->as_array()->get(static_cast<std::size_t>(b)),
+                             keyName + ": bodies " + std::to_string(a + 1) + " and " +
+                                 std::to_string(b + 1) + " start at the same point [" +
+                                 numberText(s[a]) + ", " + numberText(s[3 + a]) +
+                                 "]; move one of them");
+                    }
+                }
+            }
         } else if (k == "velocities") {
             velocities = node;
             readPairs(*node, keyName, seq.initialState, 6);
@@ -293,6 +326,9 @@ Story readStory(const toml::table& root) {
                 readPage(*node, storyIntroFirstRow, "intro", "the introduction starts on row 10");
         } else if (k == "sequence") {
             sequences = node;
+            if (node->is_table()) {
+                fail(*node, oneSequenceTable);
+            }
             const toml::array& array = readArray(*node, "sequence", "[[sequence]] tables");
             double window = storyDefaultWindow;
             for (std::size_t n = 0; n < array.size(); ++n) {
@@ -347,6 +383,27 @@ std::string located(std::string_view sourceName, TextPosition at, const std::str
                    std::to_string(at.column) + ": " + what);
 }
 
+// Whether the text is no TOML at all, most likely not the file that was meant: it holds a NUL
+// byte (a picture, a document), or its first line that is not space or a comment is neither
+// a key = value nor a [header].
+bool notToml(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos)
+        return true;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        const std::size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string_view::npos || line[first] == '#')
+            continue;
+        return line[first] != '[' && line.find('=') == std::string_view::npos;
+    }
+    return false;
+}
+
+constexpr const char* notAStoryFile = "not a story file: ";
+
 }  // namespace
 
 double storyStepCount(double stepSize, double endTime) {
@@ -355,6 +412,22 @@ double storyStepCount(double stepSize, double endTime) {
 
 bool parseStory(std::string_view text, std::string_view sourceName, Story& out,
                 std::string& error) {
+    const std::string prefix = notToml(text) ? notAStoryFile : "";
+    if (const std::optional<Utf8Fault> bad = firstInvalidUtf8(text)) {
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "0x%02X",
+                      static_cast<unsigned>(static_cast<unsigned char>(text[bad->offset])));
+        const TextPosition at{bad->line, bad->column, bad->offset};
+        if (!prefix.empty()) {
+            error = prefix + located(sourceName, at, "byte " + std::string(byte) + " is not text");
+        } else {
+            error = located(sourceName, at,
+                            "byte " + std::string(byte) +
+                                " is not UTF-8; save the file as UTF-8 (an editor's \"Save as\" "
+                                "offers it)");
+        }
+        return false;
+    }
     try {
         if (const auto unsafe = prescanToml(text, storyNestingLevels)) {
             // The text before it is safe to parse. A fault that toml++ finds there comes
@@ -377,7 +450,15 @@ bool parseStory(std::string_view text, std::string_view sourceName, Story& out,
         out = std::move(story);
         return true;
     } catch (const toml::parse_error& e) {
-        error = located(sourceName, positionOf(e.source()), std::string(e.description()));
+        const TextPosition at = positionOf(e.source());
+        const std::optional<TextPosition> one = oneSequenceHeader(text);
+        const std::string_view what = e.description();
+        if (one && what.find("'sequence' as array-of-tables") != std::string_view::npos)
+            error = located(sourceName, *one, oneSequenceTable);
+        else if (what.find("array 'sequence' as table") != std::string_view::npos)
+            error = located(sourceName, at, oneSequenceTable);
+        else
+            error = prefix + located(sourceName, at, std::string(e.description()));
     } catch (const Fault& f) {
         error = located(sourceName, f.where, f.what);
     }

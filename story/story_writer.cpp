@@ -1,5 +1,6 @@
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
@@ -115,6 +116,17 @@ std::string writeStory(const Story& story) {
             out += "first_row = " + std::to_string(seq.firstRow) + '\n';
         }
         appendNumbers(out, "masses", {seq.masses.m1, seq.masses.m2, seq.masses.m3});
+        // A body placed a hundred views away is there to be left out of the motion: its pull
+        // is too weak to matter, so the others move as two bodies alone would.
+        for (int b = 0; b < 3; ++b) {
+            const double reach = 100.0 * seq.viewScale;
+            if (std::fabs(seq.initialState[b]) > reach ||
+                std::fabs(seq.initialState[3 + b]) > reach) {
+                out += "# Body " + std::to_string(b + 1) +
+                       " starts far outside the view, so that its pull hardly reaches the\n"
+                       "# others: they move as two bodies alone would.\n";
+            }
+        }
         appendPairs(out, "positions", seq.initialState, 0);
         appendPairs(out, "velocities", seq.initialState, 6);
         appendScalar(out, "step", seq.stepSize);

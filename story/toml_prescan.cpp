@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "unicode/utf8.h"
+
 namespace threebody {
 namespace {
 
@@ -13,38 +15,10 @@ bool isContinuation(unsigned char c) {
 // The code point of a well-formed UTF-8 sequence of two to four bytes at text[i], or 0 when
 // the bytes are not one (toml++ reports those itself, before it classifies anything).
 char32_t wellFormedNonAscii(std::string_view text, std::size_t i) {
-    const auto byte = [&](std::size_t k) {
-        return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
-    };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    char32_t cp = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        cp = lead & 0x0F;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        cp = lead & 0x07;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
+    if (i >= text.size())
         return 0;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-        const unsigned char c = byte(k);
-        if (k == 1 ? (c < low || c > high) : !isContinuation(c)) {
-            return 0;
-        }
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    return cp;
+    const Utf8Character c = firstUtf8Character(text.substr(i));
+    return c.valid && c.codePoint >= 0x80 ? c.codePoint : 0;
 }
 
 std::string codeName(char32_t cp) {

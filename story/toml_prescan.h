@@ -1,16 +1,23 @@
 #pragma once
 
-// A pass over the raw text of a TOML document, before toml++ sees it, for what toml++ 3.3
-// cannot be given safely:
-// - tables or arrays nested deeper than a limit: toml++ builds tables from dotted keys and
-//   headers without bound and then walks and frees the tree recursively, so a header such as
-//   [a.a.a...] with thousands of dots would exhaust the stack;
+// A pass over the raw text of a TOML document, before toml++ sees it, for what Debian's
+// toml++ 3.3.0 cannot be given safely:
+// - tables nested deeper than a limit: toml++ builds tables from dotted keys and headers
+//   without bound and then walks and frees the tree recursively, so a header such as
+//   [a.a.a...] with thousands of dots exhausts the stack and crashes (upstream:
+//   marzer/tomlplusplus#242, a dotted-key depth limit merged after 3.4.0). Its own
+//   TOML_MAX_NESTED_VALUES bounds only arrays and inline tables, and that bound is itself
+//   too deep for a sanitizer's stack (marzer/tomlplusplus#292, #293). The test TomlFaults
+//   runs toml++ alone on such input and fails once it no longer crashes, when this part
+//   can go;
 // - a non-ASCII character where toml++ asks whether it is white space (outside strings and
 //   comments; after a backslash in a multi-line basic string, and first after a line-ending
-//   backslash): its table of non-ASCII white space reaches __builtin_unreachable for most
-//   characters from U+00A1 to U+0499, which is undefined behaviour. Outside strings and
-//   comments such a character is not TOML anyway, and after a backslash it is not a valid
-//   escape; only the last case is TOML that is refused here, with the \u escape to use.
+//   backslash): its table of non-ASCII white space reaches __builtin_unreachable for every
+//   character of U+00A1 to U+0499, U+2C5E to U+2FFF, U+3001 to U+3057 and U+FB26 to U+FEFE,
+//   which is undefined behaviour (upstream: marzer/tomlplusplus#190 for 3.3.0, and #295,
+//   fixed by #305). Outside strings and comments such a character is not TOML anyway, and
+//   after a backslash it is not a valid escape; only the last case is TOML that is refused
+//   here, with the \u escape to use.
 
 #include <cstddef>
 #include <optional>

@@ -58,6 +58,14 @@ TEST(CommandLine, AcceptsTheDocumentedForms) {
         EXPECT_EQ(p.commandLine.demonstration.firstSequence, std::stoi(start));
     }
 
+    // A story file alone, as the desktop entry's %f gives it, opens in the window.
+    const ParseResult alone = parse({"lesson.toml"});
+    ASSERT_TRUE(alone.ok) << alone.error;
+    EXPECT_EQ(alone.commandLine.mode, RunMode::window);
+    EXPECT_EQ(alone.commandLine.storyPath, "lesson.toml");
+    EXPECT_TRUE(alone.commandLine.storyOpenedAlone);
+    EXPECT_FALSE(parse({"--story", "lesson.toml"}).commandLine.storyOpenedAlone);
+    EXPECT_TRUE(parse({"--quiet", "--render", "title", "-o", "x.png"}).commandLine.quiet);
     EXPECT_EQ(parse({"--help"}).commandLine.mode, RunMode::help);
     EXPECT_EQ(parse({"--version"}).commandLine.mode, RunMode::version);
 }
@@ -97,7 +105,24 @@ TEST(CommandLine, RejectsBadInputWithOneLineNamingTheProblem) {
         {{"--rate", "12x"}, "--rate"},
         {{"--scaling", "blurry"}, "--scaling"},
         {{"--trajectory", "2", "--rate", "5"}, "--rate"},
-        {{"stray"}, "stray"},
+        {{"--fullscreen", "stray"}, "unexpected argument 'stray'"},
+        {{"--scalling", "sharp"}, "unknown option '--scalling'; did you mean '--scaling'?"},
+        {{"--sacling=sharp"}, "unknown option '--sacling'; did you mean '--scaling'?"},
+        {{"--fullscren"}, "did you mean '--fullscreen'?"},
+        {{"--rcord", "run1", "-o", "x.gif"}, "did you mean '--record'?"},
+        {{"--storytemplate"}, "did you mean '--story-template'?"},
+        {{"--fulscren"}, "unknown option '--fulscren'; did you mean '--fullscreen'?"},
+        {{"--sclaign"}, "did you mean '--scaling'?"},
+        {{"--window"}, "unknown option '--window'"},
+        {{"--trajectory", "0"}, "from 1 to 8"},
+        {{"--start", "0"}, "--start: '0' is not a whole number from 1 to 8"},
+        {{"--start", "9"}, "--start: '9' is not a whole number from 1 to 8"},
+        {{"--render", "Run1", "-o", "a.png"}, "the screens are title, intro, page1..page8"},
+        {{"--render", "page0", "-o", "a.png"}, "the screens are title, intro, page1..page8"},
+        {{"--render", "run51", "-o", "a.png"}, "run1..run8 and credits"},
+        {{"--render", "run1", "-o", "a.gif"}, "--render writes a PNG; 'a.gif' names a GIF file"},
+        {{"--record", "run0", "-o", "a.gif"}, "the runs are run1..run8"},
+        {{"--record", "run1", "-o", "a.gif", "--rate", "max"}, "'max' is for the window only"},
         {{"--scaling", "0"}, "--scaling"},
         {{"--Render", "title", "-o", "a.png"}, "--Render"},
         {{"--start"}, "--start"},
@@ -160,6 +185,12 @@ TEST(CommandLine, TheHelpListsEveryOptionAndTheKeys) {
           "--scale N",    "--record runN",  "--fps F",   "--story FILE",    "--story-template",
           "Ctrl-Break",   "Alt+P",          "Alt+S",     "Alt+R",           "page1..page8"})
         EXPECT_NE(help.find(text), std::string::npos) << text;
+    // Where the window's pictures and recordings go, and that --rate serves --record too.
+    for (const char* text : {"-q,--quiet", "XDG_PICTURES_DIR", "also --record",
+                             "threebody --record run8 -o run8.gif --rate"})
+        EXPECT_NE(help.find(text), std::string::npos) << text;
+    // Integer scaling draws sharp on most windows: no example recommends it.
+    EXPECT_EQ(help.find("--scaling integer"), std::string::npos) << help;
     // The groups say what goes with what; CLI11's own Needs/Excludes lists stay out of it.
     EXPECT_EQ(help.find("Excludes"), std::string::npos) << help;
     // It reads in a terminal of 80 columns, with one blank line between its parts.

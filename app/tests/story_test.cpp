@@ -110,8 +110,8 @@ TEST(Story, TheTemplateIsTheBuiltInDemonstrationBitForBitAndPixelForPixel) {
         EXPECT_TRUE(a.atRunEnds[i] == b.atRunEnds[i]) << "end of run " << i + 1;
 }
 
-// Bodies that leave the picture, pass within a hair of one another, or meet and give values
-// that are no longer numbers: each run goes on to its end by time, and so does the program.
+// Bodies that leave the picture or pass within a hair of one another: each run goes on to its
+// end by time, and so does the program. (Bodies that start at one point are refused.)
 TEST(Story, RunsThatLeaveTheWindowOrCollideStillEndByTime) {
     struct Case {
         const char* name;
@@ -127,10 +127,6 @@ TEST(Story, RunsThatLeaveTheWindowOrCollideStillEndByTime) {
          sequence("[1, 1, 0]", "[[-0.5, 1e-9], [0.5, -1e-9], [0, 0.9]]",
                   "[[0.7, 0], [-0.7, 0], [0, 0]]", "0.001", "1"),
          1001},
-        {"bodies on top of one another",
-         sequence("[1, 1, 1]", "[[0.2, 0.2], [0.2, 0.2], [-0.3, 0]]", "[[0, 0], [0, 0], [0, 0]]",
-                  "0.01", "0.5"),
-         51},
         {"a tiny window",
          sequence("[1, 1, 1]", "[[0, 0], [0.05, 0], [0, 0.05]]", "[[0, 0], [0, 0], [0, 0]]",
                   "0.001", "0.2", "0.1"),
@@ -142,15 +138,11 @@ TEST(Story, RunsThatLeaveTheWindowOrCollideStillEndByTime) {
         const Watched w = watchWalk(story->catalogue());
         EXPECT_EQ(w.status, 0);
         EXPECT_FALSE(w.starved) << "the program did not reach its normal end";
-        // Title, introduction, the page, then the credits once the run has ended by time.
-        ASSERT_EQ(w.waitPolls.size(), 4u);
-        EXPECT_EQ(w.waitPolls[3] - w.waitPolls[2] - 1, c.steps);
+        // Title, the page (a story without intro has no introduction page), then the credits
+        // once the run has ended by time.
+        ASSERT_EQ(w.waitPolls.size(), 3u);
+        EXPECT_EQ(w.waitPolls[2] - w.waitPolls[1] - 1, c.steps);
     }
-    // The collision really does give values that are not numbers.
-    const auto story = parsed(cases[2].text);
-    std::ostringstream rows;
-    writeTrajectory(story->catalogue(), 1, 3, rows);
-    EXPECT_NE(rows.str().find("nan"), std::string::npos) << rows.str();
 }
 
 TEST(Story, TheCommandLineTakesAStoryInEveryMode) {
@@ -209,14 +201,17 @@ TEST(Story, TheCommandLineTakesAStoryInEveryMode) {
     EXPECT_EQ(gif.status, 0) << gif.err;
     EXPECT_GT(fs::file_size(dir / "run10.gif"), 0u);
 
-    // Past the story's last sequence, as past the built-in eighth.
-    for (const std::string& args :
-         {std::string(" --trajectory 11"), std::string(" --start 11"),
-          std::string(" --render run11 -o x.png"), std::string(" --record run11 -o x.png")}) {
+    // Past the story's last sequence, as past the built-in eighth. The files are named in the
+    // test's folder, where the checks below look.
+    const std::string png = " -o '" + (dir / "x.png").string() + "'";
+    const std::string gifFile = " -o '" + (dir / "x.gif").string() + "'";
+    for (const std::string& args : {std::string(" --trajectory 11"), std::string(" --start 11"),
+                                    " --render run11" + png, " --record run11" + gifFile}) {
         const ProcessResult r = runCommand(exe + args, dir.string());
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.err.find("10"), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(dir / "x.png"));
+        EXPECT_FALSE(fs::exists(dir / "x.gif"));
     }
 }
 
@@ -242,7 +237,9 @@ TEST(Story, ABadStoryIsOneLineWithItsPlaceAndStatusTwoAndNothingRuns) {
         const std::string first = r.err.substr(0, r.err.find('\n'));
         EXPECT_NE(first.find(c.begins), std::string::npos) << r.err;
         EXPECT_EQ(first.find((dir / c.file).string()), 0u) << "the line starts with the file";
-        EXPECT_NE(r.err.find("--help"), std::string::npos) << "a usage hint follows";
+        EXPECT_NE(r.err.find("\nSee 'threebody --story-template' for a file to start from.\n"),
+                  std::string::npos)
+            << "a hint for stories follows";
         EXPECT_FALSE(fs::exists(png));
     }
 }
@@ -253,6 +250,16 @@ TEST(Story, TheTemplateIsPrintedAndRefusesTheOtherModes) {
         runCommand(std::string(THREEBODY_EXE) + " --story-template", dir.string());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, writeStory(storyOfCatalogue(builtInCatalogue())));
+    // No space at the end of a line, nor of a page line's text, where an editor would show
+    // nothing and a teacher would not know it is there.
+    EXPECT_EQ(r.out.find(" \n"), std::string::npos);
+    EXPECT_EQ(r.out.find(" \","), std::string::npos) << r.out;
+    // Sequence 3's third body, 10000 away, says why it is there, just before its position.
+    const std::size_t third = r.out.find("[10000.0, 0.0]");
+    const std::size_t why = r.out.find("# Body 3 starts far outside the view");
+    ASSERT_NE(third, std::string::npos);
+    EXPECT_LT(why, third);
+    EXPECT_EQ(r.out.find("far outside the view", third), std::string::npos) << "said once";
     for (const char* args :
          {" --story-template --trajectory 1", " --story-template --start 2",
           " --story-template --render title -o x.png", " --story-template --story x.toml"}) {
@@ -290,4 +297,33 @@ TEST(Story, TheExampleStoriesRunToTheirEnds) {
                 EXPECT_EQ(colours.count(c), 1u) << "run " << run + 1 << ", colour " << c;
         }
     }
+}
+
+// A story without intro has no introduction page: the built-in one speaks of other masses.
+TEST(Story, WithoutIntroThereIsNoIntroductionPage) {
+    const fs::path dir = freshFolder(fs::path(THREEBODY_TEST_OUTPUT_DIR) / "story", "no-intro");
+    writeFile(dir / "plain.toml", sequence("[1, 2, 3]", "[[0.5, 0], [-0.5, 0], [0, 0.5]]",
+                                           "[[0, 0.1], [0, -0.1], [0.1, 0]]", "0.01", "0.5"));
+    const std::string exe =
+        std::string(THREEBODY_EXE) + " --story '" + (dir / "plain.toml").string() + "'";
+    const ProcessResult intro =
+        runCommand(exe + " --render intro -o '" + (dir / "intro.png").string() + "'", dir.string());
+    EXPECT_EQ(intro.status, 2);
+    EXPECT_NE(intro.err.find("this story has no introduction page"), std::string::npos)
+        << intro.err;
+    EXPECT_FALSE(fs::exists(dir / "intro.png"));
+    const ProcessResult bad = runCommand(exe + " --render Run1 -o x.png", dir.string());
+    EXPECT_NE(bad.err.find("the screens are title, page1..page1, run1..run1 and credits"),
+              std::string::npos)
+        << bad.err;
+
+    fs::create_directories(dir / "all");
+    const ProcessResult all =
+        runCommand(exe + " --render all -o '" + (dir / "all").string() + "'", dir.string());
+    EXPECT_EQ(all.status, 0) << all.err;
+    std::set<std::string> written;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir / "all"))
+        written.insert(e.path().filename().string());
+    EXPECT_EQ(written,
+              (std::set<std::string>{"title.png", "page1.png", "run1.png", "credits.png"}));
 }

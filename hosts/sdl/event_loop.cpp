@@ -32,10 +32,14 @@ void toggleFullscreen(MainWindow& w) {
     w.redrawNeeded = true;
 }
 
-void tell(MainWindow& w, std::string news) {
+void tell(MainWindow& w, std::string news, Clock::time_point until) {
     w.news = std::move(news);
-    w.newsUntil = Clock::now() + newsShown;
+    w.newsUntil = until;
     updateTitle(w, Clock::now());
+}
+
+void tell(MainWindow& w, std::string news) {
+    tell(w, std::move(news), Clock::now() + newsShown);
 }
 
 void setPace(MainWindow& w, FrameExchange& ex, long long pace) {
@@ -308,6 +312,15 @@ void runEventLoop(MainWindow& w, FrameExchange& ex, DisplayServices& ds) {
         }
         if (!ex.displayReleased.load())
             serviceFrame(w, ex);
+        std::string news;
+        bool stays = false;
+        {
+            const std::lock_guard<std::mutex> lock(ex.mutex);
+            news.swap(ex.news);
+            stays = ex.newsStays;
+        }
+        if (!news.empty())
+            tell(w, std::move(news), stays ? Clock::time_point::max() : Clock::now() + newsShown);
         serviceCaptures(w, Clock::now());
     }
 }

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "display/display.h"
 
@@ -25,6 +26,9 @@ struct FrameExchange {
 
     Surface frame{};
     bool frameFresh = false;
+    // News for the title, taken by the main thread; one that stays stands until other news.
+    std::string news;
+    bool newsStays = false;
     // Cleared at a handover, set again once the presenter has shown that frame; one frame is
     // in flight at a time.
     std::atomic<bool> presenterReady{true};

@@ -26,7 +26,7 @@ void watchSignals(FrameExchange& ex, sigset_t signals) {
         int signal = 0;
         if (sigwait(&signals, &signal) != 0)
             continue;
-        if (signal != SIGINT && signal != SIGTERM)
+        if (signal != SIGINT && signal != SIGTERM && signal != SIGHUP)
             return;  // SIGUSR1: stopSignalWatcher
         requestQuit(ex);
         wakeMainThread(ex);
@@ -74,6 +74,7 @@ sigset_t blockEndSignals() {
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
     sigaddset(&signals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     return signals;

@@ -20,13 +20,13 @@ void reportCannotOpen(const char* step);
 // SDL's hints and the environment, set before SDL starts.
 void prepareSdl();
 
-// SIGINT, SIGTERM and SIGUSR1 blocked in the calling thread, and so in every thread it starts
-// from now on; returns the set for the signal watcher.
+// SIGINT, SIGTERM, SIGHUP and SIGUSR1 blocked in the calling thread, and so in every thread it
+// starts from now on; returns the set for the signal watcher.
 sigset_t blockEndSignals();
 
-// SIGINT and SIGTERM end the program as a closed window does. The watcher takes them with
-// sigwait in a thread of its own, where acting on them is not confined to what a signal
-// handler may do. Stopped with stopSignalWatcher (SIGUSR1).
+// SIGINT, SIGTERM and SIGHUP (the terminal gone) end the program as a closed window does. The
+// watcher takes them with sigwait in a thread of its own, where acting on them is not confined to
+// what a signal handler may do. Stopped with stopSignalWatcher (SIGUSR1).
 std::thread startSignalWatcher(FrameExchange& ex, sigset_t signals);
 void stopSignalWatcher(std::thread& watcher);
 

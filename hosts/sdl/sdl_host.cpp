@@ -51,6 +51,10 @@ int runInWindow(const WindowOptions& options, const std::function<int(DisplaySer
                                              *captures, options.stepsPerSecond);
     updateFrameInterval(*main, *exchange);
     updateTitle(*main, MainWindow::Clock::now());
+    // Taken by the event loop once the window is on the screen: a title set before it is
+    // mapped does not reach the window manager.
+    exchange->news = options.openingNews;
+    exchange->newsStays = options.openingNewsStays;
     SDL_StartTextInput();
     presentIfNeeded(*main);  // black until the program's first frame
 
@@ -88,6 +92,11 @@ int runInWindow(const WindowOptions& options, const std::function<int(DisplaySer
     closeWindow(*window);
     SDL_Quit();
     return status;
+}
+
+void tellInWindowTitle(DisplayServices& ds, std::string news) {
+    if (auto* window = dynamic_cast<WindowHost*>(&ds.host))
+        window->tellInTitle(std::move(news));
 }
 
 }  // namespace threebody

@@ -158,4 +158,13 @@ void runProgram(DisplayServices& ds, const std::function<int(DisplayServices&)>&
     wakeMainThread(ex);
 }
 
+void WindowHost::tellInTitle(std::string news) {
+    {
+        const std::lock_guard<std::mutex> lock(exchange_.mutex);
+        exchange_.news = std::move(news);
+        exchange_.newsStays = false;
+    }
+    wakeMainThread(exchange_);
+}
+
 }  // namespace threebody

@@ -6,6 +6,7 @@
 // beyond waking the main thread.
 
 #include <functional>
+#include <string>
 
 #include "display/display.h"
 #include "frame_exchange.h"
@@ -25,6 +26,8 @@ class WindowHost final : public Host {
     void pauseBriefly(DisplayServices& ds) override;
     void reportError(std::string_view message) override;
     void restoreDisplay(DisplayServices& ds) override;
+    // Hands news to the main thread for the title.
+    void tellInTitle(std::string news);
 
   private:
     struct WakeOn {

@@ -57,25 +57,40 @@ mode_t typeOf(const std::string& path) {
 
 TEST_F(OutputFiles, ARegularFileIsReplacedWholeAndKeepsItsPermissions) {
     const std::string path = folder + "/out.bin";
-    ASSERT_EQ(writeAll(path, "first"), "");
-    struct stat st {};
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
-    const mode_t mask = umask(0);
+    // A new file gets rw-rw-rw- less the umask. 077 tells a writer that applies it from one
+    // that makes every file world-writable; 022 and 002 one that makes every file 0600.
+    const mode_t mask = umask(077);
     umask(mask);
-    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
-    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    struct stat st {};
+    const std::pair<mode_t, mode_t> masks[] = {{077, 0600}, {022, 0644}, {002, 0664}};
+    for (const auto& [newMask, expected] : masks) {
+        SCOPED_TRACE(newMask);
+        std::filesystem::remove(path);
+        umask(newMask);
+        const std::string written = writeAll(path, "first");
+        umask(mask);
+        ASSERT_EQ(written, "");
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, expected);
+        EXPECT_EQ(umask(mask), mask) << "the process umask was changed";
+    }
+    // Replaced under that mask, a file keeps its own mode.
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
     const ino_t before = st.st_ino;
 
     // While the new data is written the old file is untouched; the rename swaps them.
     OutputFile out;
-    ASSERT_EQ(out.open(path), "");
+    umask(077);
+    const std::string opened = out.open(path);
+    umask(mask);
+    ASSERT_EQ(opened, "");
     out.write("second", 6);
     EXPECT_EQ(bytesOf(path), "first");
     ASSERT_EQ(out.commit(), "");
     EXPECT_EQ(bytesOf(path), "second");
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_NE(st.st_ino, before) << "replaced by a rename, not rewritten";
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
     EXPECT_EQ(scratch.entries(), std::set<std::string>{"out.bin"});
 
     // A link stays a link; what it points at is replaced.
@@ -170,4 +185,34 @@ TEST_F(OutputFiles, WhatCannotBeWrittenSaysWhyAndLeavesNothing) {
     }
     EXPECT_EQ(scratch.entries(), (std::set<std::string>{"file", "folder"}));
     EXPECT_EQ(bytesOf(folder + "/file"), "x");
+}
+
+// What a signal handler calls before the program ends: every temporary open now goes, and a
+// file already put in place stays.
+TEST_F(OutputFiles, OpenTemporariesAreRemovedAndCommittedFilesStay) {
+    ASSERT_EQ(writeAll(folder + "/done.bin", "complete"), "");
+    OutputFile first;
+    OutputFile second;
+    ASSERT_EQ(first.open(folder + "/a.bin"), "");
+    ASSERT_EQ(second.open(folder + "/b.bin"), "");
+    first.write("partial", 7);
+    EXPECT_EQ(scratch.entries().size(), 3u) << "two temporaries beside the finished file";
+    removeOpenTemporaries();
+    EXPECT_EQ(scratch.entries(), std::set<std::string>{"done.bin"});
+    EXPECT_EQ(bytesOf(folder + "/done.bin"), "complete");
+    first.abandon();
+    second.abandon();
+
+    // A temporary renamed into place is no longer the handler's: its old name may since be
+    // someone else's file.
+    OutputFile third;
+    ASSERT_EQ(third.open(folder + "/c.bin"), "");
+    std::set<std::string> during = scratch.entries();
+    during.erase("done.bin");
+    ASSERT_EQ(during.size(), 1u);
+    const std::string temporaryName = *during.begin();
+    ASSERT_EQ(third.commit(), "");
+    std::ofstream(folder + "/" + temporaryName) << "another program's";
+    removeOpenTemporaries();
+    EXPECT_EQ(scratch.entries(), (std::set<std::string>{"c.bin", "done.bin", temporaryName}));
 }

@@ -82,13 +82,17 @@ std::string boundsBroken(const Story& s) {
     return "";
 }
 
-// One line that starts with NAME:LINE:COLUMN: and a text.
+// One line that starts with NAME:LINE:COLUMN: and a text, after "not a story file: " for a
+// file that is not TOML at all.
 bool wellFormedError(const std::string& error, std::string_view name) {
-    if (error.empty() || error.find('\n') != std::string::npos ||
-        !std::string_view(error).starts_with(name)) {
+    std::string_view line = error;
+    if (line.starts_with("not a story file: ")) {
+        line.remove_prefix(std::string_view("not a story file: ").size());
+    }
+    if (line.empty() || line.find('\n') != std::string::npos || !line.starts_with(name)) {
         return false;
     }
-    std::string_view rest = std::string_view(error).substr(name.size());
+    std::string_view rest = line.substr(name.size());
     for (int field = 0; field < 2; ++field) {
         if (rest.empty() || rest[0] != ':') {
             return false;

@@ -168,7 +168,27 @@ const std::vector<BadFile>& badFiles() {
          "s.toml:4:1: ", "expected comma or closing ']'"},
         {"not TOML before a deep key", withLine(3, "masses = [1, 1, 1") + "a.b.c.d.e = 1\n",
          "s.toml:4:1: ", "expected comma or closing ']'"},
-        {"not UTF-8", withLine(2, "narration = [\"caf\xe9\"]"), "s.toml:2:17: ", "invalid utf-8"},
+        // Placed at the bad byte itself, counted in characters.
+        {"not UTF-8", withLine(2, "narration = [\"caf\xe9\"]"),
+         "s.toml:2:18: ", "byte 0xE9 is not UTF-8; save the file as UTF-8"},
+        {"not UTF-8 after a two-byte character", withLine(2, "narration = [\"\xc3\xa9t\xe9\"]"),
+         "s.toml:2:17: ", "byte 0xE9 is not UTF-8"},
+        {"one [sequence] table", withLine(1, "[sequence]"),
+         "s.toml:1:1: ", "[sequence] makes one table; write [[sequence]]"},
+        {"[sequence] before [[sequence]]",
+         "[sequence]\n" + joined(baseLines).substr(13) + joined(baseLines),
+         "s.toml:1:1: ", "[sequence] makes one table; write [[sequence]]"},
+        {"[ sequence ] after one [[sequence]]", joined(baseLines) + "\n  [ sequence ]  # two\n",
+         "s.toml:9:3: ", "[sequence] makes one table; write [[sequence]]"},
+        {"not TOML at all", "These are my notes.\nBring the projector.\n",
+         "not a story file: s.toml:1:", "expected '='"},
+        {"binary data", std::string("\x89PNG\r\n\x1a\n\0\0", 10),
+         "not a story file: s.toml:1:1: ", "byte 0x89 is not text"},
+        {"bodies 1 and 3 at one point",
+         withLine(4, "positions = [[0.25, 1], [0.5, 0], [0.25, 1.0]]"),
+         "s.toml:4:35: ", "bodies 1 and 3 start at the same point [0.25, 1]"},
+        {"bodies 2 and 3 at one point", withLine(4, "positions = [[0, 0], [1, 2], [1, 2]]"),
+         "s.toml:4:30: ", "bodies 2 and 3 start at the same point [1, 2]"},
         {"duplicate key", withLine(8, "step = 0.002"), "s.toml:8:8: ", "cannot redefine"},
         {"integer beyond 64 bits", withLine(7, "end = 99999999999999999999"),
          "s.toml:7:", "not representable in 64 bits"},
@@ -266,7 +286,7 @@ TEST(StoryReader, GoodFileWithEveryDefaultAndForm) {
         "[[sequence]]\n"
         "narration = [\"x\"]\n"
         "masses = [0.5, 0.5, 0.5]\n"
-        "positions = [[0, 0], [0, 0], [0, 0]]\n"
+        "positions = [[0, 0], [1, 0], [0, 1]]\n"
         "velocities = [[0, 0], [0, 0], [0, 0]]\n"
         "step = 0.5\n"
         "end = 4999999.75\n";

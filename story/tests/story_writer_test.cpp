@@ -13,6 +13,9 @@
 namespace threebody {
 namespace {
 
+// Bodies 1, 2 and 3 at (0, 0), (1, 0) and (0, 1): no two may start at one point.
+constexpr StateVector apart = {0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0};
+
 StorySequence sequence(const StateVector& state, Masses masses, double step, double end,
                        double window) {
     StorySequence q;
@@ -39,9 +42,9 @@ Story awkwardStory() {
     a.firstRow = 4;
     s.sequences.push_back(a);
     // Windows: a change, then the same again (left out), then back to 1.
-    s.sequences.push_back(sequence({}, {1, 1, 1}, 0.001, 0.0, 1.5));
-    s.sequences.push_back(sequence({}, {1, 1, 1}, 0.001, 20.0, 1.5));
-    s.sequences.push_back(sequence({}, {1, 1, 1}, 1e-3, 0.1 + 0.2, 1.0));
+    s.sequences.push_back(sequence(apart, {1, 1, 1}, 0.001, 0.0, 1.5));
+    s.sequences.push_back(sequence(apart, {1, 1, 1}, 0.001, 20.0, 1.5));
+    s.sequences.push_back(sequence(apart, {1, 1, 1}, 1e-3, 0.1 + 0.2, 1.0));
     s.sequences.back().narration.clear();
     return s;
 }
@@ -83,7 +86,7 @@ TEST(StoryWriter, NumbersInShortestFloatForm) {
 
 TEST(StoryWriter, StoryWithoutIntroHasNoIntroKey) {
     Story s;
-    s.sequences.push_back(sequence({}, {1, 0, 0}, 0.5, 1.0, 1.0));
+    s.sequences.push_back(sequence(apart, {1, 0, 0}, 0.5, 1.0, 1.0));
     const std::string text = writeStory(s);
     EXPECT_EQ(text.find("\nintro ="), std::string::npos);
     EXPECT_EQ(text.find("\nwindow ="), std::string::npos);

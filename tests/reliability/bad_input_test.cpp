@@ -6,14 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/command_line.h"
@@ -75,9 +80,9 @@ TEST(BadInput, OneLineNamingTheProblemNothingOnStdoutAndNoFileLeftBehind) {
     const Case cases[] = {
         // Unknown options and stray words.
         {"unknown long option", {"--bogus"}, "--bogus"},
-        {"unknown short option", {"-q"}, "-q"},
+        {"unknown short option", {"-x"}, "-x"},
         {"option names are case-sensitive", {"--Render", "title", "-o", "OUT"}, "--Render"},
-        {"a stray word", {"title"}, "title"},
+        {"a stray word", {"--fullscreen", "title"}, "unexpected argument 'title'"},
         // Missing values.
         {"--trajectory without its number", {"--trajectory"}, "--trajectory"},
         {"--render without its screen", {"--render"}, "--render"},
@@ -213,5 +218,52 @@ TEST(BadInput, OneLineNamingTheProblemNothingOnStdoutAndNoFileLeftBehind) {
             EXPECT_EQ(said[1], threebody::usageHint);
         }
         EXPECT_EQ(filesUnder(dir), before) << "a file was left behind";
+    }
+}
+
+// A long recording ended by SIGINT (Ctrl+C), SIGTERM or SIGHUP (the terminal closed): the
+// temporary goes, and the program ends by the same signal, so that a shell sees 130, 143 or
+// 129. The signal is sent once the temporary is there, as a person would press Ctrl+C during
+// the work.
+TEST(BadInput, AnEndingSignalDuringARecordingLeavesNothingAndEndsByThatSignal) {
+    const threebody::testing_support::ScratchDir scratch("end-signals");
+    const fs::path root = scratch.path();
+    // Ten million steps, more than a minute of work, each a fresh GIF frame's worth.
+    const fs::path story = root / "long.toml";
+    std::ofstream(story) << "[[sequence]]\nnarration = [\"A long run\"]\nmasses = [1, 1, 1]\n"
+                            "positions = [[1, 0], [-0.5, 0.319388165], [-0.5, -0.319388165]]\n"
+                            "velocities = [[0, -0.485766], [-1.1406995, 0.242883], "
+                            "[1.1406995, 0.242883]]\nstep = 0.000002\nend = 19.999997\n";
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        const fs::path dir = root / std::to_string(signal);
+        fs::create_directories(dir);
+        const std::string out = (dir / "long.gif").string();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // A shell run in the background would ignore SIGINT; the test wants it delivered.
+            std::signal(SIGINT, SIG_DFL);
+            std::signal(SIGHUP, SIG_DFL);
+            execl(THREEBODY_EXE, THREEBODY_EXE, "--story", story.c_str(), "--record", "run1",
+                  "--rate", "2000000", "-o", out.c_str(), "--quiet", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool started = false;
+        while (!started && std::chrono::steady_clock::now() < deadline) {
+            started = !filesUnder(dir).empty();
+            if (!started)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_TRUE(started) << "no temporary appeared";
+        ASSERT_EQ(kill(child, signal), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+        if (WIFSIGNALED(status)) {
+            EXPECT_EQ(WTERMSIG(status), signal);
+        }
+        EXPECT_EQ(filesUnder(dir), std::set<std::string>{}) << "left behind";
     }
 }

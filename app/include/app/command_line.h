@@ -25,11 +25,16 @@ struct CommandLine {
     // --story FILE; --story-template.
     std::string storyPath;
     bool storyTemplate = false;
+    // The story file was the only argument: its errors are shown in the window too.
+    bool storyOpenedAlone = false;
     // --record runN -o FILE.gif [--scale S] [--rate R] [--fps F]: the run, the frames a
     // second; the file, the scale (1 by default) and the steps a second come from the fields
     // --render and the window use.
+    std::string recordName;  // as given; recordRun is its number once checked
     int recordRun = 0;
     int fps = 25;
+    // --quiet: no progress line for --record, --render and --trajectory.
+    bool quiet = false;
     // The window: steps per second (0 = unpaced), filter, full screen.
     long long rate = 2000;
     PictureFilter filter = PictureFilter::sharp;
@@ -45,13 +50,17 @@ struct ParseResult {
 ParseResult parseCommandLine(int argc, const char* const* argv);
 
 // The checks that need the demonstration's sequences: the numbers given for --start and
-// --trajectory and the screen for --render must be among them. Empty, or one line naming the
-// problem.
-std::string checkAgainstCatalogue(const CommandLine& cl, const Catalogue& catalogue);
+// --trajectory, the run for --record (whose number it sets) and the screen for --render must
+// be among them, and intro only when there is an introduction page. Empty, or one line naming
+// the problem and what there is.
+std::string checkAgainstCatalogue(CommandLine& cl, const Catalogue& catalogue, bool intro);
 
 // The help, made from the same declarations that parse the command line.
 std::string usageText();
 // The hint printed on stderr after a usage error.
 inline constexpr const char* usageHint = "Try 'threebody --help' for usage.";
+// The hint after an error in a story file.
+inline constexpr const char* storyHint =
+    "See 'threebody --story-template' for a file to start from.";
 
 }  // namespace threebody

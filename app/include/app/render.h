@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/progress.h"
 #include "driver/demonstration.h"
 
 namespace threebody {
@@ -13,9 +14,10 @@ namespace threebody {
 // path, in one walk. With a first sequence, the demonstration starts there and only the
 // screens it shows can be drawn. Scale N (1 to 8) gives N*640 x N*480, the surface as it looks
 // at 4:3; scale 0 the stored 640 x 350 pixels. Returns the empty text, or one line saying what
-// went wrong; on failure no file is left half written.
+// went wrong; on failure no file is left half written. A progress, when given, is told of
+// every step of the runs the walk goes through.
 std::string renderScreen(const std::string& screen, const std::string& path, int scale,
-                         const DemonstrationOptions& options = {});
+                         const DemonstrationOptions& options = {}, Progress* progress = nullptr);
 
 // A recording of one run as the window shows it at rate steps a second, fps frames a second.
 struct Recording {
@@ -43,7 +45,8 @@ inline constexpr int lastFrameHeld_cs = 200;
 
 // Runs the demonstration headless, as renderScreen does, and writes the run as an animated
 // GIF. Returns the empty text, or one line saying what went wrong; on failure nothing is left
-// behind.
-std::string recordRun(const Recording& recording, const DemonstrationOptions& options = {});
+// behind. A progress, as for renderScreen.
+std::string recordRun(const Recording& recording, const DemonstrationOptions& options = {},
+                      Progress* progress = nullptr);
 
 }  // namespace threebody

@@ -3,6 +3,7 @@
 #include <optional>
 #include <ostream>
 
+#include "app/progress.h"
 #include "presentation/catalogue.h"
 
 namespace threebody {
@@ -10,9 +11,10 @@ namespace threebody {
 // Prints sequence n of the catalogue as CSV: the starting state at t = 0, then one row after
 // each step, with the masses that an undisturbed demonstration has in force there. Without a
 // step count it stops after the first step whose t exceeds the record's end time, as an
-// undisturbed run does. Returns the number of steps taken.
+// undisturbed run does. Returns the number of steps taken. A progress, when given, is told of
+// every step.
 long long writeTrajectory(const Catalogue& catalogue, int n, std::optional<long long> steps,
-                          std::ostream& out);
+                          std::ostream& out, Progress* progress = nullptr);
 // The same for the built-in sequences.
 long long writeTrajectory(int n, std::optional<long long> steps, std::ostream& out);
 

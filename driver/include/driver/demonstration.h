@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -18,9 +19,14 @@ struct DemonstrationOptions {
     Catalogue catalogue = builtInCatalogue();
 };
 
+// Told as each run begins, after its page, with the sequence's number; it changes nothing
+// that is computed or drawn.
+using RunStartHook = std::function<void(DisplayServices&, int sequence)>;
+
 // Runs the demonstration on the layer's host: start-up, title, introduction, panel, the
 // sequences, credits, end. Returns the exit status of whichever end was taken.
-int runDemonstration(DisplayServices& ds, const DemonstrationOptions& options = {});
+int runDemonstration(DisplayServices& ds, const DemonstrationOptions& options = {},
+                     const RunStartHook& atRunStart = {});
 
 // The sequence to start at, as a user writes it (--start N, the page's ?start=N): plain
 // decimal digits for a whole number from 1 to last, nothing else; empty for anything else.

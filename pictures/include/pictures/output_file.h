@@ -8,7 +8,8 @@
 // - An existing file that is not a regular file (a device, a FIFO): written in place, as
 //   compilers and `sort -o` do; it is never replaced by a regular file.
 // - "-": standard output.
-// On any failure the temporary is removed: nothing is left behind.
+// On any failure the temporary is removed: nothing is left behind. A new file gets
+// rw-rw-rw- less the umask, as any program's new file does; a replaced one keeps its mode.
 
 #include <cstddef>
 #include <cstdio>
@@ -47,6 +48,11 @@ class OutputFile {
     std::string target_;     // what the rename puts the data at
     std::string temporary_;  // the file written, when replacing
     int writeError_ = 0;     // errno of the first failed write
+    int slot_ = -1;          // where removeOpenTemporaries finds the temporary
 };
+
+// Removes the temporary of every OutputFile open now, for a handler of a signal that ends the
+// program: it only unlinks names kept ready, which is safe in a signal handler.
+void removeOpenTemporaries() noexcept;
 
 }  // namespace threebody

@@ -43,6 +43,9 @@ const SequenceCatalogue& sequenceCatalogue();
 struct Catalogue {
     std::span<const ScreenLine> introduction;
     std::span<const SequenceRecord> sequences;
+    // A story without an introduction shows no such page: the built-in one speaks of the
+    // built-in masses.
+    bool hasIntroduction = true;
 };
 Catalogue builtInCatalogue();
 

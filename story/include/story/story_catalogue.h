@@ -19,7 +19,8 @@ class StoryCatalogue {
     StoryCatalogue& operator=(const StoryCatalogue&) = delete;
 
     const Story& story() const { return story_; }
-    // Every record sets its masses and its world window, as a story's sequence gives both.
+    // Every record sets its masses and its world window, as a story's sequence gives both. A
+    // story without intro has no introduction page.
     Catalogue catalogue() const;
 
   private:

@@ -5,6 +5,7 @@
 // window, takes its events and presents the frames that the program hands over at its polls.
 
 #include <functional>
+#include <string>
 
 #include "display/display.h"
 #include "interactive/fit.h"
@@ -17,11 +18,19 @@ struct WindowOptions {
     long long stepsPerSecond = defaultStepsPerSecond;
     PictureFilter filter = PictureFilter::sharp;
     bool fullscreen = false;
+    // Shown in the title's news as the window opens: a warning for a few seconds, or, when it
+    // stays, an error that stands until other news.
+    std::string openingNews;
+    bool openingNewsStays = false;
 };
 
 // Opens the window, runs program on a layer hosted by it and returns the exit status: the
 // program's own, 0 when the window is closed or SIGINT or SIGTERM arrives, 1 with a line on
 // stderr when no window can be opened. Must be called on the main thread.
 int runInWindow(const WindowOptions& options, const std::function<int(DisplayServices&)>& program);
+
+// From the program, on a layer hosted by the window: news for the window's title, shown as the
+// window's own news is. Does nothing on any other host.
+void tellInWindowTitle(DisplayServices& ds, std::string news);
 
 }  // namespace threebody
