@@ -39,6 +39,11 @@ class WebHost final : public Host {
     std::uint64_t waitCount = 0;  // blocked waits, for the page's progress report
     std::uint64_t shownGeneration = 0;
     bool shownOnce = false;
+    // The screen's text as the page last had it, and the run the picture's name tells of.
+    std::uint64_t textGeneration = 0;
+    bool textOnce = false;
+    std::string screenText;  // reserved once with screenTextMaxBytes
+    RunWatch runWatch{};
     // The surface converted to the canvas's RGBA bytes; sized once at start.
     std::vector<std::uint32_t> rgba;
     // The picture at 4:3 for the page to save, up to scale 2; sized once at start.
@@ -62,8 +67,14 @@ std::string webRateParameter();
 // The same for the "start" query parameter (the sequence to begin at).
 std::string webStartParameter();
 
-// A line for the page's status line, shown until something else is said there.
-void showWebNews(std::string_view news);
+// A line for the page's status line: news, shown for a while, or an error, shown until the
+// next news.
+enum class NewsKind { information = 0, error = 1 };
+void showWebNews(std::string_view news, NewsKind kind = NewsKind::information);
+
+// Gives the browser its turn until the page has something for the program: a key, a host
+// key, a story or a restart. Nothing runs meanwhile, not even at each frame.
+void restUntilWoken();
 
 // Tells the page that the program has ended with status; the canvas keeps its picture.
 void announceWebEnd(WebHost& host, int status);
