@@ -211,9 +211,8 @@ window.threebodyStatus = {
   function setState(state, message = '', error = false) {
     window.threebodyStatus.state = state;
     page.dataset.state = state;
-    clearTimeout(news.timer);
     if (message) say(message, error);
-    else { news.text = ''; showStatus(); }
+    else showStatus();
     enableControls();
     layout();
   }
@@ -468,6 +467,8 @@ window.threebodyStatus = {
       canvas.focus();
     },
     onThreebodyStart: function () {
+      // Started again: what was said of the end is over.
+      if (window.threebodyStatus.state === 'ended') news.text = '';
       window.threebodyStatus.exitStatus = null;
       window.threebodyStatus.error = null;
       setState('running');

@@ -142,6 +142,7 @@ const char* WebHost::enterGraphics(DisplayServices& ds) {
     if (webCanvasReady(surfaceWidth, surfaceHeight) == 0)
         return "the page has no canvas with id \"screen\"";
     shownOnce = false;
+    textOnce = false;
     showSurface(*this, ds);
     return nullptr;
 }
@@ -170,7 +171,9 @@ void WebHost::waitForInput(DisplayServices& ds) {
     showSurface(*this, ds);
     tellScreen(*this, ds);
     webReportProgress(static_cast<double>(pollCount), static_cast<double>(waitCount));
-    restUntilWoken();
+    // A break or a key that came during the poll before is taken at once.
+    if (!ds.breakRequested.load() && ds.keys.empty())
+        restUntilWoken();
     beginTurn(pacing, emscripten_get_now());
     if (betweenTurns)
         betweenTurns(ds);

@@ -115,7 +115,12 @@ describe('the demonstration in a web page', () => {
     for (const size of [{ width: 1400, height: 1000 }, { width: 800, height: 600 },
                         { width: 2000, height: 1600 }, { width: 500, height: 900 }]) {
       await page.setViewportSize(size);
-      await page.waitForTimeout(100);
+      // The page has laid the canvas out for the new size: it fits, at 4:3.
+      await page.waitForFunction(() => {
+        const r = document.getElementById('screen').getBoundingClientRect();
+        return r.right <= document.documentElement.clientWidth && r.bottom <= window.innerHeight &&
+               Math.abs(r.width * 3 - r.height * 4) <= 4 && r.width > 100;
+      });
       const box = await page.evaluate(() => {
         const c = document.getElementById('screen');
         const r = c.getBoundingClientRect();
@@ -214,7 +219,7 @@ describe('the demonstration in a web page', () => {
     await page.keyboard.press('x');
     await page.waitForFunction(() => window.threebodyStatus.state === 'ended');
     assert.equal((await status(page)).exitStatus, 0);
-    assert.match(await page.textContent('#status'), /ended.*[Rr]eload/);
+    assert.match(await page.textContent('#status'), /ended.*Start again/);
     const last = await readSurface(page);
     assert.ok(last.every((c, i) => c === credits[i]), 'the canvas keeps its last picture');
     // The keys are the browser's again.
@@ -261,7 +266,7 @@ describe('the demonstration in a web page', () => {
     await page.keyboard.press('x');
     await page.waitForFunction(() => window.threebodyStatus.state === 'ended');
     assert.equal((await status(page)).exitStatus, 0);
-    assert.match(await page.textContent('#status'), /ended.*[Rr]eload/);
+    assert.match(await page.textContent('#status'), /ended.*Start again/);
     const last = await readSurface(page);
     assert.ok(last.every((c, i) => c === s[i]), 'the canvas keeps its last picture');
     await page.context().close();
@@ -402,7 +407,8 @@ describe('the playback controls, saving, recording and touch', () => {
     await waitForStatus(page, /^paused$/, 'Alt+P');
     assert.equal(await page.title(), 'The Three-Body Problem \u2014 paused');
     assert.equal(await page.getAttribute('#pause', 'aria-label'), 'Resume');
-    await page.waitForTimeout(100);
+    // Held: the program rests until it is resumed.
+    await page.waitForFunction(() => programRests());
     const before = await readSurface(page);
     const pollsBefore = (await status(page)).polls;
     await page.keyboard.press('n');
@@ -452,7 +458,8 @@ describe('the playback controls, saving, recording and touch', () => {
     await page.click('#pause');
     await waitForStatus(page, /^paused$/, 'the pause button');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
-    await page.waitForTimeout(100);
+    // Held: the program rests until it is resumed.
+    await page.waitForFunction(() => programRests());
     const before = await readSurface(page);
     const polls = (await status(page)).polls;
     await page.waitForTimeout(1000);
@@ -498,7 +505,8 @@ describe('the playback controls, saving, recording and touch', () => {
     await page.waitForTimeout(500);
     await page.keyboard.press('Alt+p');
     await waitForStatus(page, /^paused$/, 'Alt+P');
-    await page.waitForTimeout(100);
+    // Held: the program rests until it is resumed.
+    await page.waitForFunction(() => programRests());
     const run = await readSurface(page);
     const button = await downloadOf(page, () => page.click('#save'));
     assert.match(button.name, timestampName('png'));

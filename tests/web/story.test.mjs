@@ -158,7 +158,8 @@ describe('stories on the web page', () => {
     const page = await openPage(browser, `${origin}/`);
     const title = await readSurface(page);
     const glyphs = learnGlyphs(title);
-    assert.ok(await page.isVisible('label[for="story-file"]'), 'the story button has a label');
+    assert.equal(await page.getAttribute('#story-file', 'aria-label'), 'Story file');
+    assert.equal(await page.textContent('#story'), 'Story\u2026', 'the Story button');
     assert.equal(await page.getAttribute('#story-file', 'accept'), '.toml');
 
     // The built-in demonstration up to its first narration page.
