@@ -133,8 +133,9 @@ describe('the demonstration in a web page', () => {
       assert.ok(Math.abs(box.width * 3 - box.height * 4) <= 4, `4:3: ${where}`);
       assert.ok(Math.abs(box.left - (box.pageWidth - box.right)) <= 1, `centred: ${where}`);
       assert.ok(box.right <= box.pageWidth && box.bottom <= box.pageHeight, `fits: ${where}`);
-      // The playback bar and the two lines of text under it take their share of the height.
-      assert.ok(box.width >= Math.min(size.width, (size.height * 4) / 3) * 0.75,
+      // The playback bar, which may wrap to two rows, and the two lines of text under it take
+      // their share of the height.
+      assert.ok(box.width >= Math.min(size.width, (size.height * 4) / 3) * 0.66,
                 `large: ${where}`);
       assert.equal(box.canvasWidth % width, 0, `whole multiples across: ${where}`);
       assert.equal(box.canvasHeight % height, 0, `whole multiples down: ${where}`);
@@ -260,8 +261,8 @@ describe('the demonstration in a web page', () => {
 
     // The prompt waits for a key of its own, once its short pause is over; a key pressed
     // before that would be discarded.
-    const pausing = (await status(page)).waits;
-    await page.waitForFunction((n) => window.threebodyStatus.waits > n + 5, pausing);
+    await page.waitForFunction(() => programRests() &&
+                               /Hit any key/.test(window.threebodyStatus.screenText));
     assert.equal((await status(page)).state, 'running', 'the program ended before its key');
     await page.keyboard.press('x');
     await page.waitForFunction(() => window.threebodyStatus.state === 'ended');
@@ -427,8 +428,8 @@ describe('the playback controls, saving, recording and touch', () => {
     await waitForStatus(page, /^paused$/, 'Pause');
     await page.keyboard.press('Control+Pause');
     await waitForScreen(page, (t) => changedRows(t).length === 2, 'the break texts');
-    const pausing = (await status(page)).waits;
-    await page.waitForFunction((n) => window.threebodyStatus.waits > n + 5, pausing);
+    await page.waitForFunction(() => programRests() &&
+                               /Hit any key/.test(window.threebodyStatus.screenText));
     await page.keyboard.press('x');
     await page.waitForFunction(() => window.threebodyStatus.state === 'ended', null,
                                { timeout: 5000 });
