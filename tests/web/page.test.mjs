@@ -115,12 +115,10 @@ describe('the demonstration in a web page', () => {
     for (const size of [{ width: 1400, height: 1000 }, { width: 800, height: 600 },
                         { width: 2000, height: 1600 }, { width: 500, height: 900 }]) {
       await page.setViewportSize(size);
-      // The page has laid the canvas out for the new size: it fits, at 4:3.
-      await page.waitForFunction(() => {
-        const r = document.getElementById('screen').getBoundingClientRect();
-        return r.right <= document.documentElement.clientWidth && r.bottom <= window.innerHeight &&
-               Math.abs(r.width * 3 - r.height * 4) <= 4 && r.width > 100;
-      });
+      // The browser runs the resize handlers before the next frame's callbacks: two frames on,
+      // the page has laid the canvas out for the new size.
+      await page.evaluate(() => new Promise((resolve) =>
+        requestAnimationFrame(() => requestAnimationFrame(resolve))));
       const box = await page.evaluate(() => {
         const c = document.getElementById('screen');
         const r = c.getBoundingClientRect();
@@ -133,9 +131,8 @@ describe('the demonstration in a web page', () => {
       assert.ok(Math.abs(box.width * 3 - box.height * 4) <= 4, `4:3: ${where}`);
       assert.ok(Math.abs(box.left - (box.pageWidth - box.right)) <= 1, `centred: ${where}`);
       assert.ok(box.right <= box.pageWidth && box.bottom <= box.pageHeight, `fits: ${where}`);
-      // The playback bar, which may wrap to two rows, and the two lines of text under it take
-      // their share of the height.
-      assert.ok(box.width >= Math.min(size.width, (size.height * 4) / 3) * 0.66,
+      // The playback bar and the two lines of text under it take their share of the height.
+      assert.ok(box.width >= Math.min(size.width, (size.height * 4) / 3) * 0.75,
                 `large: ${where}`);
       assert.equal(box.canvasWidth % width, 0, `whole multiples across: ${where}`);
       assert.equal(box.canvasHeight % height, 0, `whole multiples down: ${where}`);

@@ -92,8 +92,7 @@ describe('the page for every reader', () => {
     assert.equal(await focused(page), 'save', 'the button keeps the focus after Enter');
 
     // The Text button shows the text under the picture and keeps the focus.
-    await page.keyboard.press('Tab');
-    await page.keyboard.press('Tab');
+    for (let i = 0; i < 3; ++i) await page.keyboard.press('Tab');
     assert.equal(await focused(page), 'text');
     await page.keyboard.press('Space');
     assert.equal(await page.getAttribute('#text', 'aria-pressed'), 'true');
