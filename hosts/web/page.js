@@ -467,8 +467,8 @@ window.threebodyStatus = {
       canvas.focus();
     },
     onThreebodyStart: function () {
-      // Started again: what was said of the end is over.
-      if (window.threebodyStatus.state === 'ended') news.text = '';
+      // Loaded, or started again: what was said of the loading or the end is over.
+      if (!running()) news.text = '';
       window.threebodyStatus.exitStatus = null;
       window.threebodyStatus.error = null;
       setState('running');

@@ -16,7 +16,7 @@ import { describe, test } from 'node:test';
 import { usePage } from './fixture.mjs';
 import { restFigure } from './rest.mjs';
 import {
-  letProgramRun, readSurface, screenKind, screenTexts, spokenScreenText, status, statusLine,
+  launchBrowser, letProgramRun, openPage, readSurface, screenKind, screenTexts, spokenScreenText, status, statusLine,
   timeLimit, waitForKind,
 } from './screen.mjs';
 
@@ -172,8 +172,10 @@ describe('the page for every reader', () => {
 
     await page.keyboard.press('Control+Pause');
     await page.waitForFunction(() => /Hit any key/.test(window.threebodyStatus.screenText));
+    // "*Break*" is printed over the panel's row, whose rest stays on the screen beside it.
     const closing = await spokenScreenText(page);
-    assert.deepEqual(closing.slice(-2), screenTexts.closing, 'the break texts come last');
+    assert.ok(closing.at(-2).startsWith(screenTexts.closing[0]), closing.join(' | '));
+    assert.equal(closing.at(-1), screenTexts.closing[1], 'the break texts come last');
     await page.keyboard.press('x');
     await page.waitForFunction(() => window.threebodyStatus.state === 'ended');
     await page.context().close();
@@ -195,11 +197,14 @@ describe('the page for every reader', () => {
       await page.click('#text');
       assert.deepEqual(await axeViolations(page), [], `${where}: the text shown`);
       await page.focus('#screen');
-      for (let i = 0; i < 8; ++i) {
+      // Each run is under way before its "n", as a reader sees it.
+      for (let sequence = 1; sequence <= 8; ++sequence) {
+        await page.waitForFunction((n) => document.getElementById('screen')
+          .getAttribute('aria-label') === `Sequence ${n} of 8, running`, sequence);
         await page.keyboard.press('n');
-        if (i < 7) {
+        if (sequence < 8) {
           await page.waitForFunction((n) => document.getElementById('screen')
-            .getAttribute('aria-label') === `Sequence ${n} of 8, ended`, i + 1);
+            .getAttribute('aria-label') === `Sequence ${n} of 8, ended`, sequence);
           await page.keyboard.press('n');
         }
       }
@@ -356,17 +361,19 @@ describe('the page for every reader', () => {
   });
 
   test('the page rests while the program waits for a key', timeLimit, async () => {
-    const page = await shared.open();
+    // A browser of its own, so that its renderers are this page's alone.
+    const browser = await launchBrowser();
+    const page = await openPage(browser, `${shared.origin}/`);
     await page.keyboard.press('x');
     await page.keyboard.press('x');
     await waitForSpoken(page, [...screenTexts.narration[0], ...screenTexts.panel], 'page 1');
     await page.waitForFunction(() => window.programRests());
-    const figure = await restFigure(shared.browser, page, 5);
+    const figure = await restFigure(browser, page, 5);
     assert.ok(figure.taskDuration_ms <= 25, `task time over 5 s: ${JSON.stringify(figure)}`);
     assert.ok(figure.rendererShare <= 0.01, `renderer CPU: ${JSON.stringify(figure)}`);
     // And it wakes for the next key.
     await page.keyboard.press('x');
     await waitForKind(page, 'run');
-    await page.context().close();
+    await browser.close();
   });
 });
