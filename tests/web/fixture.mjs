@@ -1,5 +1,6 @@
 // The set-up that every browser test file shares: the built page checked for, served from
-// 127.0.0.1, and one Debian Chromium for the file's tests, closed with everything they opened.
+// 127.0.0.1, and one Debian Chromium for the file's tests, closed with everything they opened;
+// at the end, no page opened here may have fetched from another host.
 
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -26,6 +27,9 @@ export function usePage({ files = ['index.html', 'threebody.wasm'], beside = {} 
   after(async () => {
     await shared.browser?.close();
     shared.server?.close();
+    const offHost = shared.opened.flatMap((page) => page.requests)
+      .filter((url) => !url.startsWith(shared.origin) && !url.startsWith('data:'));
+    assert.deepEqual(offHost, [], 'the page fetched from another host');
   }, timeLimit);
   // A page of the served folder (query: what follows the "/"), as openPage opens it.
   shared.open = async (query = '', size = undefined, contextOptions = {}) => {

@@ -6,16 +6,16 @@
 // another browser.
 
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import pngjs from 'pngjs';
 
+import { usePage } from './fixture.mjs';
+
 import {
-  bodyColours, cell, cells, census, count, glyph, height, launchBrowser, letProgramRun,
-  openPage as openPageAt, palette, panel, readSurface, screenKind, serve, status, statusLine,
-  timeLimit, viewport, waitForKind, waitForScreen, walkWithN, webRoot, width,
+  bodyColours, cell, cells, census, count, glyph, height, letProgramRun, palette, panel,
+  readSurface, screenKind, status, statusLine, timeLimit, viewport, waitForKind, waitForScreen,
+  walkWithN, width,
 } from './screen.mjs';
 
 const { PNG } = pngjs;
@@ -23,34 +23,10 @@ const { PNG } = pngjs;
 // ---------------------------------------------------------------------------------------------
 // Serving and the browser
 
-let server;
-let browser;
-let origin;
-const opened = [];
+const shared = usePage();
 
-before(async () => {
-  assert.ok(fs.existsSync(path.join(webRoot, 'index.html')) &&
-            fs.existsSync(path.join(webRoot, 'threebody.wasm')),
-            `no page in ${webRoot}: build it with cmake --preset web && cmake --build --preset web`);
-  server = await serve(webRoot);
-  origin = `http://127.0.0.1:${server.address().port}`;
-  browser = await launchBrowser();
-}, timeLimit);
-
-after(async () => {
-  await browser?.close();
-  server?.close();
-  const offHost = opened.flatMap((page) => page.requests)
-    .filter((url) => !url.startsWith(origin) && !url.startsWith('data:'));
-  assert.deepEqual(offHost, [], 'the page fetched from another host');
-}, timeLimit);
-
-async function openPage(query = '', size = undefined, deviceScaleFactor = 1, contextOptions = {}) {
-  const page = await openPageAt(browser, `${origin}/${query}`, size,
-                                { deviceScaleFactor, ...contextOptions });
-  opened.push(page);
-  return page;
-}
+const openPage = (query = '', size = undefined, deviceScaleFactor = 1, contextOptions = {}) =>
+  shared.open(query, size, { deviceScaleFactor, ...contextOptions });
 
 // The status with the page's own clock, to measure a pace by.
 const timedStatus = (page) =>

@@ -376,4 +376,61 @@ describe('the page for every reader', () => {
     await waitForKind(page, 'run');
     await browser.close();
   });
+
+  test('messages: an error is marked and stays until the next news, news passes in front of ' +
+       'what stands, and the tab shows what stands', timeLimit, async () => {
+    const page = await shared.open('?rate=fast');
+    const title = 'The Three-Body Problem';
+    const line = async () => page.evaluate(() => {
+      const s = document.getElementById('status');
+      const style = getComputedStyle(s);
+      return { text: s.textContent, kind: s.dataset.kind, colour: style.color,
+               marker: getComputedStyle(s, '::before').content,
+               background: getComputedStyle(document.querySelector('main')).backgroundColor };
+    });
+    const waitForLine = (pattern) => page.waitForFunction((p) => new RegExp(p).test(
+      document.getElementById('status').textContent), pattern.source, { timeout: 10000 });
+
+    // A bad rate, like a bad start: an error, in words and in a colour of 4.5:1, and never in
+    // the tab's title.
+    let l = await line();
+    assert.equal(l.text, 'rate "fast" is not a number of steps per second or "max"; keeping ' +
+                         '2,000 steps a second');
+    assert.equal(l.kind, 'error');
+    assert.match(l.marker, /Error/);
+    assert.ok(contrast(rgb(l.colour), rgb(l.background)) >= 4.5, JSON.stringify(l));
+    assert.equal(await page.title(), title);
+    // It stays while time passes: the page's news clock is past 5 seconds.
+    await page.waitForFunction((from) => performance.now() > from + 5500,
+                               await page.evaluate(() => performance.now()), { timeout: 10000 });
+    assert.equal((await line()).kind, 'error', 'the error went by itself');
+
+    // News takes its place, and passes: the pace, in the status line and the tab.
+    await page.keyboard.press('Alt+Equal');
+    await waitForLine(/^4,000 steps a second$/);
+    assert.equal((await line()).kind, 'information');
+    assert.equal(await page.title(), `${title} \u2014 4,000 steps a second`);
+    await page.keyboard.press('Alt+0');
+    await waitForLine(/^2,000 steps a second$/);
+    await waitForLine(/^$/);
+    assert.equal(await page.title(), title, 'the starting pace does not stand');
+
+    // What stands: paused; news shows in front of it for a while, then it is back.
+    await page.keyboard.press('Alt+p');
+    await waitForLine(/^paused$/);
+    assert.equal(await page.title(), `${title} \u2014 paused`);
+    const [download] = await Promise.all([page.waitForEvent('download'),
+                                          page.keyboard.press('Alt+s')]);
+    await waitForLine(new RegExp(`^saved ${download.suggestedFilename().replace('.', '\\.')}$`));
+    assert.equal(await page.title(), `${title} \u2014 paused`, 'news in the title');
+    await waitForLine(/^paused$/);
+
+    // After the break the tab is the program's name alone.
+    await page.keyboard.press('Control+Pause');
+    await page.waitForFunction(() => /Hit any key/.test(window.threebodyStatus.screenText));
+    await page.keyboard.press('x');
+    await page.waitForFunction(() => window.threebodyStatus.state === 'ended');
+    assert.equal(await page.title(), title);
+    await page.context().close();
+  });
 });
