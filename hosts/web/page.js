@@ -344,6 +344,8 @@ window.threebodyStatus = {
     window.threebodyStatus.recording = true;
     buttons.record.textContent = 'Stop recording';
     buttons.record.setAttribute('aria-pressed', 'true');
+    // The recording's own text takes over from older news.
+    news.text = '';
     showStatus();
   }
 

@@ -28,7 +28,8 @@ export function usePage({ files = ['index.html', 'threebody.wasm'], beside = {} 
     await shared.browser?.close();
     shared.server?.close();
     const offHost = shared.opened.flatMap((page) => page.requests)
-      .filter((url) => !url.startsWith(shared.origin) && !url.startsWith('data:'));
+      .filter((url) => !url.startsWith(shared.origin) && !url.startsWith('data:') &&
+                       !url.startsWith(`blob:${shared.origin}/`));
     assert.deepEqual(offHost, [], 'the page fetched from another host');
   }, timeLimit);
   // A page of the served folder (query: what follows the "/"), as openPage opens it.

@@ -44,6 +44,8 @@ describe('the page in one file', () => {
     assert.equal(await page.evaluate(() => location.protocol), 'file:');
     const title = await readSurface(page);
     assert.equal(differingPixels(title, servedTitle), 0, 'the served page\'s title screen');
+    assert.equal(await page.evaluate(() => typeof window.ysFixWebmDuration), 'function',
+                 'the recordings\' duration is written into the page');
     assert.equal(await statusLine(page), '', 'a message on a page that runs');
     const shown = await page.evaluate(() => window.statusLines);
     assert.ok(shown.every((text) => !/server|could not/.test(text)), shown.join(' | '));
