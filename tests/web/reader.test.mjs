@@ -363,28 +363,31 @@ describe('the page for every reader', () => {
   test('the page rests while the program waits for a key', timeLimit, async () => {
     // A browser of its own, so that its renderers are this page's alone.
     const browser = await launchBrowser();
-    const page = await openPage(browser, `${shared.origin}/`);
-    await page.keyboard.press('x');
-    await page.keyboard.press('x');
-    await waitForSpoken(page, [...screenTexts.narration[0], ...screenTexts.panel], 'page 1');
-    await page.waitForFunction(() => window.programRests());
-    // Just after loading, the browser may still be compiling the program in the background;
-    // that settles, while work per frame would not. Up to four stretches of 5 s, until one
-    // holds both bounds.
-    const figures = [];
-    for (let i = 0; i < 4; ++i) {
-      const f = await restFigure(browser, page, 5);
-      figures.push(f);
-      if (f.taskDuration_ms <= 25 && f.rendererShare <= 0.01) break;
+    try {
+      const page = await openPage(browser, `${shared.origin}/`);
+      await page.keyboard.press('x');
+      await page.keyboard.press('x');
+      await waitForSpoken(page, [...screenTexts.narration[0], ...screenTexts.panel], 'page 1');
+      await page.waitForFunction(() => window.programRests());
+      // Just after loading, the browser may still be compiling the program in the background;
+      // that settles, while work per frame would not. Up to four stretches of 5 s, until one
+      // holds both bounds.
+      const figures = [];
+      for (let i = 0; i < 4; ++i) {
+        const f = await restFigure(browser, page, 5);
+        figures.push(f);
+        if (f.taskDuration_ms <= 25 && f.rendererShare <= 0.01) break;
+      }
+      const figure = figures.at(-1);
+      const shown = JSON.stringify(figures);
+      assert.ok(figure.taskDuration_ms <= 25, `task time over 5 s: ${shown}`);
+      assert.ok(figure.rendererShare <= 0.01, `renderer CPU: ${shown}`);
+      // And it wakes for the next key.
+      await page.keyboard.press('x');
+      await waitForKind(page, 'run');
+    } finally {
+      await browser.close();
     }
-    const figure = figures.at(-1);
-    const shown = JSON.stringify(figures);
-    assert.ok(figure.taskDuration_ms <= 25, `task time over 5 s: ${shown}`);
-    assert.ok(figure.rendererShare <= 0.01, `renderer CPU: ${shown}`);
-    // And it wakes for the next key.
-    await page.keyboard.press('x');
-    await waitForKind(page, 'run');
-    await browser.close();
   });
 
   test('messages: an error is marked and stays until the next news, news passes in front of ' +

@@ -345,6 +345,18 @@ TEST(WebScreenText, APictureIsNoText) {
     EXPECT_EQ(s.text(), "");
     s.print(3, 30, 7, "a line above the picture");
     EXPECT_EQ(s.text(), "a line above the picture\n");
+    // A disc of another colour over a letter: the cell is no longer the letter. Cell column 30
+    // of row 3 holds the "a"; its lit pixels turn light red, save one.
+    bool first = true;
+    for (int y = 28; y < 42; ++y) {
+        for (int x = 232; x < 240; ++x) {
+            std::uint8_t& p = s.ds->surface[static_cast<std::size_t>(y) * surfaceWidth + x];
+            if (p != colour::black && !first)
+                p = 12;
+            first = first && p == colour::black;
+        }
+    }
+    EXPECT_EQ(s.text(), "line above the picture\n");
 }
 
 TEST(WebRunWatch, NamesTheRunByItsPollsAndWaits) {
