@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "web/web_host.h"
+#include "web/web_rules.h"
 
 using namespace threebody;
 
@@ -29,7 +29,6 @@ const PcCodeCase pcCodes[] = {
     {"keypad Enter", "Enter", "NumpadEnter", false, 0x0D},
     {"Esc", "Escape", "Escape", false, 0x1B},
     {"Backspace", "Backspace", "Backspace", false, 0x08},
-    {"Tab", "Tab", "Tab", false, 0x09},
     {"F1", "F1", "F1", true, 0x3B},
     {"F2", "F2", "F2", true, 0x3C},
     {"F3", "F3", "F3", true, 0x3D},
@@ -83,6 +82,9 @@ const HostKeyCase hostKeys[] = {
     {"Alt+0", {"0", "Digit0", false, true}, HostKey::startingPace},
     {"Alt+S", {"s", "KeyS", false, true}, HostKey::savePicture},
     {"Alt+R", {"r", "KeyR", false, true}, HostKey::record},
+    {"Alt+O", {"o", "KeyO", false, true}, HostKey::openStory},
+    {"Alt+Enter", {"Enter", "Enter", false, true}, HostKey::fullScreen},
+    {"Alt+keypad Enter", {"Enter", "NumpadEnter", false, true}, HostKey::fullScreen},
 };
 // clang-format on
 
@@ -188,7 +190,7 @@ const char* const keyPlaces[] = {
     "NumpadAdd",  "ArrowUp", "ArrowDown",   "ArrowLeft", "ArrowRight",    "Home",
     "End",        "PageUp",  "PageDown",    "Insert",    "Delete",        "Pause",
     "ScrollLock", "KeyP",    "Minus",       "Equal",     "Digit0",        "KeyS",
-    "KeyR",       "F1",      "F12",
+    "KeyR",       "KeyO",    "F1",          "F12",
 };
 
 }  // namespace
@@ -208,6 +210,10 @@ TEST(WebKeys, EveryKeyGivesThePcKeyboardsCode) {
         ASSERT_EQ(a.kind, BrowserKeyKind::hostKey);
         EXPECT_EQ(a.hostKey, c.hostKey);
     }
+    // Tab moves the focus through the page's controls and never reaches the program.
+    const BrowserKeyAction tab = mapBrowserKey({"Tab", "Tab"});
+    EXPECT_EQ(tab.kind, BrowserKeyKind::ignored);
+    EXPECT_FALSE(tab.preventDefault);
 }
 
 // Every key name at every place, alone, with Shift and with Alt: a keystroke must be the code
