@@ -438,6 +438,7 @@ def test_a_picture_in_a_run_holds_what_the_screen_shows(launch, screen, home):
     files = wait_file(home, ".png", 1)
     assert files, "Alt+S in the run saves a picture"
     _, (w, h), px = decode_png(os.path.join(home.pictures, files[0]))
+    assert (w, h) == (1280, 960), f"the picture is 1280 x 960 ({w} x {h})"
     surface = surface_of_picture(px, w, h, 2)
     held = trail_points({(sx, sy): surface[sy][sx]
                          for sy in range(0, SURFACE_H, 2) for sx in range(0, SURFACE_W, 2)})
