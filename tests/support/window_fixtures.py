@@ -223,14 +223,6 @@ def wait_for_title(screen, program, wanted, timeout=3):
     return wait_for(matches, timeout, interval=0.01)
 
 
-def steady_picture(screen, program, timeout=2):
-    """Waits until two grabs in a row are the same; returns that picture's bytes, or None."""
-    def same():
-        a = shot_of(screen, program).data
-        return a if a == shot_of(screen, program).data else None
-    return wait_for(same, timeout, interval=0.05)
-
-
 def unchanged_over(screen, program, data, seconds):
     """Whether the picture stays data for the whole stretch, grabbed again and again: the one
     way to show that nothing changes is to watch for that long."""
@@ -238,8 +230,18 @@ def unchanged_over(screen, program, data, seconds):
     while time.monotonic() < deadline:
         if shot_of(screen, program).data != data:
             return False
-        time.sleep(0.02)
     return shot_of(screen, program).data == data
+
+
+def steady_picture(screen, program, timeout=3, hold=0.3):
+    """Waits until the picture stands for hold seconds (frames already on their way, which a
+    slow build draws late, have been shown); returns its bytes, or None."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        data = shot_of(screen, program).data
+        if unchanged_over(screen, program, data, hold):
+            return data
+    return None
 
 
 __all__ = ["pytest_addoption", "pytest_configure", "pytest_terminal_summary", "threebody",

@@ -232,7 +232,8 @@ def test_pause_freezes_a_run(launch, screen):
     into_run_1(program, screen)
     steady = paused_and_settled(screen, program)
     # Standing still can only be shown by watching: a second of grabs, all the same.
-    assert unchanged_over(screen, program, steady, 1.0), "paused, the picture stands for a second"
+    stands = unchanged_over(screen, program, steady, 1.0)
+    assert stands, "paused, the picture stands for a second"
 
 
 def test_pause_again_resumes_and_pauses(launch, screen):
@@ -240,11 +241,12 @@ def test_pause_again_resumes_and_pauses(launch, screen):
     into_run_1(program, screen)
     steady = paused_and_settled(screen, program)
     program.keys("alt+p")
-    assert wait_for(lambda: shot_of(screen, program).data != steady, 2), \
-        "Alt+P again resumes: the run moves on"
+    moved = wait_for(lambda: shot_of(screen, program).data != steady, 2) is not None
+    assert moved, "Alt+P again resumes: the run moves on"
     assert wait_for_title(screen, program, PLAIN) is not None, "and the title is plain again"
     steady = paused_and_settled(screen, program)
-    assert unchanged_over(screen, program, steady, 0.5), "paused again, it stands again"
+    stands = unchanged_over(screen, program, steady, 0.5)
+    assert stands, "paused again, it stands again"
 
 
 def test_key_typed_while_paused_acts_on_resuming(launch, screen):
@@ -254,7 +256,8 @@ def test_key_typed_while_paused_acts_on_resuming(launch, screen):
     # n would end the run. Paused, nothing shows whether it has arrived: the picture is
     # watched for a stretch instead, and must not change.
     program.keys("n")
-    assert unchanged_over(screen, program, steady, 0.3), "n typed while paused changes nothing yet"
+    stands = unchanged_over(screen, program, steady, 0.3)
+    assert stands, "n typed while paused changes nothing yet"
     program.keys("Pause")
     assert wait_for_title(screen, program, PLAIN) is not None, \
         "Pause resumes: the title is plain again"
@@ -276,8 +279,8 @@ def test_key_on_a_paused_page_does_not_turn_it(launch, screen):
     steady = steady_picture(screen, program)
     program.keys("x")
     # A turned page would show within a frame or two; half a second of grabs shows none.
-    assert unchanged_over(screen, program, steady, 0.5) and \
-        second_page_shown(program, shot_of(screen, program)), \
+    stands = unchanged_over(screen, program, steady, 0.5)
+    assert stands and second_page_shown(program, shot_of(screen, program)), \
         "a key on a paused page does not turn it"
 
 
@@ -296,8 +299,8 @@ def test_unpaced_run_paused_stands_and_closes(launch, screen, home):
     program = launch("--rate", "max", "--story", long_story(home.path))
     into_run_1(program, screen)
     steady = paused_and_settled(screen, program)
-    assert unchanged_over(screen, program, steady, 1.0), \
-        "an unpaced run paused stands for a second"
+    stands = unchanged_over(screen, program, steady, 1.0)
+    assert stands, "an unpaced run paused stands for a second"
     screen.ask_to_close(int(program.window))
     status = program.wait(3)
     assert status == 0, f"closing the window ends a paused program with status 0 ({status})"
