@@ -311,11 +311,7 @@ def test_unpaced_run_paused_stands_and_closes(launch, screen, home):
 def test_paused_run_rests_the_processor(launch, screen, home, figure, rate):
     args = () if rate == "paced" else ("--rate", "max", "--story", long_story(home.path))
     program = launch(*args)
-    to_first_page(program, screen)
-    figure(f"processor use of a waiting page, not paused ({rate}): "
-           f"{100 * program.cpu_share(3):.2f} % of a core")
-    program.keys("x")
-    assert shows(screen, program, drawing_trails(100)), "run 1 draws its trails"
+    into_run_1(program, screen)
     paused_and_settled(screen, program)
     share = program.cpu_share(3)
     figure(f"processor use of a paused {rate} run: {100 * share:.2f} % of a core")
