@@ -52,21 +52,17 @@ class ClientMessage(ctypes.Structure):
 
 
 class Shot:
-    """A rectangle of the screen as red-green-blue bytes, row after row."""
+    """A rectangle of the screen as 32-bit pixels, blue-green-red-unused, row after row (as
+    Xlib gives them; a row of w pixels is stride = 4 w bytes)."""
 
     def __init__(self, x, y, w, h, data):
         self.x, self.y, self.w, self.h = x, y, w, h
-        self.data, self.stride = data, 3 * w
+        self.data, self.stride = data, 4 * w
 
     def rgb(self, x, y):
         """The colour at screen point (x, y), which must lie inside the shot."""
-        i = (y - self.y) * self.stride + (x - self.x) * 3
-        return self.data[i], self.data[i + 1], self.data[i + 2]
-
-    def row(self, x, y, w):
-        """The bytes of w screen pixels from (x, y) along the row."""
-        i = (y - self.y) * self.stride + (x - self.x) * 3
-        return self.data[i:i + 3 * w]
+        i = (y - self.y) * self.stride + (x - self.x) * 4
+        return self.data[i + 2], self.data[i + 1], self.data[i]
 
 
 class Screen:
@@ -166,7 +162,7 @@ class Screen:
                          "Debian package python3-pil") from e
         if image.size != (w, h):
             raise Failed(f"a grab of {w} x {h} at ({x}, {y}) gave {image.size}")
-        return Shot(x, y, w, h, image.convert("RGB").tobytes())
+        return Shot(x, y, w, h, image.convert("RGB").tobytes("raw", "BGRX"))
 
 
 def close_to(rgb, colour, tolerance=40):
@@ -284,7 +280,8 @@ class Program:
             if self.process.poll() is not None:
                 break
             time.sleep(0.05)
-        raise Failed("the window did not appear; stderr: " + self.error_text())
+        raise Failed(f"the window did not appear (status {self.process.poll()}); stderr: " +
+                     self.error_text())
 
     def geometry(self):
         r = run(["xdotool", "getwindowgeometry", "--shell", self.window],

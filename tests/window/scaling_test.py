@@ -8,6 +8,7 @@ column 3, no smoothing.
 """
 
 import signal
+import struct
 
 import pytest
 
@@ -15,17 +16,26 @@ from x_screen import PALETTE, SURFACE_H, rendered_surface, run, wait_for
 
 SCREEN_SIZE = (2048, 1536)
 WINDOW = (1940, 1440)
-BLACK_PIXEL = bytes(3)
 
 
 def shown_rows(shot, x, y, w, h):
-    """Each screen row of the rectangle as its red-green-blue bytes."""
-    return [shot.row(x, y + j, w) for j in range(h)]
+    """Each screen row of the rectangle as a tuple of packed 0xRRGGBB values."""
+    rows = []
+    for j in range(h):
+        start = (y + j - shot.y) * shot.stride + (x - shot.x) * 4
+        words = struct.unpack_from(f"<{w}I", shot.data, start)
+        rows.append(tuple(v & 0xFFFFFF for v in words))
+    return rows
+
+
+def packed(colour):
+    r, g, b = PALETTE[colour]
+    return (r << 16) | (g << 8) | b
 
 
 def surface_rows_at(surface, kx):
     """Each surface row as the screen row it gives with every pixel kx screen pixels wide."""
-    return [b"".join(bytes(PALETTE[c]) * kx for c in row) for row in surface]
+    return [tuple(packed(c) for c in row for _ in range(kx)) for row in surface]
 
 
 @pytest.mark.parametrize("mode, place", [("integer", (10, 20, 1920, 1400, 4)),
@@ -57,9 +67,9 @@ def test_scaling_shows_every_surface_row_unsmoothed(threebody, launch, screen, d
     s, wx, wy, rows = got
     bars = shown_rows(s, wx, wy, ww, wh)
     edges = [bars[j] for j in (py - 1, py + ph) if 0 <= j < wh]
-    assert all(row == BLACK_PIXEL * ww for row in edges) and all(
-        row[3 * (px - 1):3 * px] == BLACK_PIXEL and row[3 * (px + pw):3 * (px + pw + 1)] ==
-        BLACK_PIXEL for row in bars), f"--scaling {mode}: black bars around the picture"
+    assert all(v == 0 for row in edges for v in row) and all(
+        row[px - 1] == 0 and row[px + pw] == 0 for row in bars), \
+        f"--scaling {mode}: black bars around the picture"
     # Rows that differ from both neighbours can be told apart on the screen: how many screen
     # rows each of them takes.
     distinct = [r for r in range(1, SURFACE_H - 1)
