@@ -32,10 +32,10 @@ namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-// How far a busy machine may stretch a time ratio: memory-bound work (pictures, the run loop's
-// drawing) slows more than the bare loop's arithmetic when every core copies memory, by up to
-// twice in the suite's runs; a regression worth failing for is larger.
-constexpr double busySlack = 3.0;
+// What a time ratio may reach on a busy machine: memory-bound work (pictures, the run loop's
+// drawing) slows more than the bare loop's arithmetic when every core copies memory, but not
+// threefold; a regression worth failing for does.
+constexpr double busyRatio = 3.0;
 
 // Eleven blocked waits (title, introduction, eight pages, credits) cut it into twelve.
 constexpr std::size_t demonstrationStretches = 12;
@@ -186,11 +186,11 @@ void measureMemory(const std::string& program, const std::filesystem::path& dir,
 
 struct Report {
     std::ostream& out;
-    // What a time ratio may reach, as a multiple of its budget.
-    double slack = 1.0;
+    // Each time ratio is held to its budget, or on a busy machine to at least busyRatio.
+    bool busyMachine = false;
     bool allMet = true;
-    void ratio(const char* what, double value, double budget) {
-        this->budget(what, value, slack * budget, "x");
+    void ratio(const char* what, double value, double limit) {
+        budget(what, value, busyMachine ? std::max(limit, busyRatio) : limit, "x");
     }
     void budget(const char* what, double value, double limit, const char* unit) {
         const bool met = value <= limit;
@@ -261,10 +261,9 @@ int checkBudgets(const BudgetOptions& options, std::ostream& out) {
     const double bare = total(fig.bare), rk4 = total(fig.steps), loop = total(fig.loop);
     const double demonstration = total(fig.demonstration);
 
-    Report report{out, options.busyMachine ? busySlack : 1.0};
+    Report report{out, options.busyMachine};
     if (options.busyMachine)
-        out << "On a busy machine: each time ratio may reach " << busySlack
-            << " times its budget.\n";
+        out << "On a busy machine: each time ratio may reach " << busyRatio << " x.\n";
     out << "Fastest of " << options.rounds << " rounds over the " << stepsOfDemonstration()
         << " steps of the eight runs:\n";
     report.figure("bare loop", steps / bare);

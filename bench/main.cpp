@@ -54,8 +54,7 @@ int main(int argc, char** argv) {
             ""))
         ->check(CLI::Range(1, 1000).description(""))
         ->needs(budgets);
-    app.add_flag("--busy-machine", options.busyMachine,
-                 "Allow each time ratio three times its budget")
+    app.add_flag("--busy-machine", options.busyMachine, "Fail a time ratio only above 3 x")
         ->needs(budgets);
     app.add_option("--render-program", options.renderProgram,
                    "The program whose peak memory is checked")
