@@ -88,8 +88,7 @@ describe('the page in one file', () => {
     });
     await page.waitForFunction(
       () => /^one\.toml: 1 sequence,/.test(document.getElementById('status').textContent));
-    await page.keyboard.press('x');
-    await waitForKind(page, 'page', 'the introduction');
+    // A story without an introduction goes from the title straight to its first page.
     await page.keyboard.press('x');
     const first = await waitForScreen(page, (s) => count(census(s, panel), [7]) > 200,
                                       'the story\'s page');
