@@ -346,8 +346,8 @@ def pace(exe, display, screen):
                   f"{keys}: the title says {rate} steps a second "
                   f"({window_title(screen, program.window)!r})")
         check(narration(picture, shot_of(screen, picture)), "the pace keys do not turn the page")
-        check(wait_for_title(screen, program, PLAIN, timeout=5) is not None,
-              "the news leaves the title after a few seconds")
+        check(wait_for_title(screen, program, PLAIN, timeout=7) is not None,
+              "the news leaves the title after five seconds")
         # At 4,000 steps a second sequence 1's 17,001 steps take 4.25 s, half the 8.5 s.
         began = screen.press_key("x")
         shot = wait_for(lambda: second_page_shown(picture, shot_of(screen, picture)), 30)
@@ -463,7 +463,8 @@ def save(exe, display, screen):
         home.remove()
         shutil.rmtree(work, ignore_errors=True)
 
-    # A pictures folder that cannot be written (under a file, so that not even root can).
+    # A pictures folder that cannot be made (under a file, so that not even root can): the
+    # picture goes to the home folder, and the title says where and why.
     home = Home('XDG_PICTURES_DIR="$HOME/a-file/Pictures"')
     with open(os.path.join(home.path, "a-file"), "w") as f:
         f.write("not a folder\n")
@@ -471,15 +472,16 @@ def save(exe, display, screen):
     try:
         to_first_page(program, picture, screen)
         program.keys("alt+s")
-        wanted = f"{TITLE}{DASH}could not save: Not a directory"
+        folder = os.path.join(home.path, "a-file", "Pictures")
+        wanted = re.compile(re.escape(f"{TITLE}{DASH}saved ") + r"threebody-\d{8}-\d{6}\.png" +
+                            re.escape(f" in {home.path} (cannot make {folder}: Not a directory)"))
         check(wait_for_title(screen, program, wanted) is not None,
-              f"an unwritable folder: the title says {wanted!r} "
+              f"an unmakeable folder: the title says where the picture went "
               f"({window_title(screen, program.window)!r})")
         lines = program.error_text().splitlines()
-        check(len(lines) == 1 and "could not save" in lines[0] and
-              os.path.join(home.path, "a-file", "Pictures") in lines[0] and
-              "Not a directory" in lines[0],
-              f"and one line on stderr naming the folder and why ({lines})")
+        check(len(lines) == 1 and "saved the picture as " + home.path in lines[0] and
+              folder in lines[0] and "Not a directory" in lines[0],
+              f"and one line on stderr naming both folders and why ({lines})")
         program.keys("x")
         check(wait_for(lambda: trails(picture, shot_of(screen, picture)) > 100, 5),
               "and the program goes on: a key starts run 1")
