@@ -68,7 +68,7 @@ struct BrowserKeyAction {
 // may call it "Cancel") with Alt up is the break chord. A character is its code as typed
 // (Latin-1; others give "?"), Ctrl+letter its control code; Enter, Escape, Backspace and Tab
 // are their ASCII codes; arrows, Home, End, Page Up and Down, Insert, Delete and the function
-// keys are extended keys with the PC keyboard's codes. Modifiers alone, Alt and Meta
+// keys are extended keys with their key codes (pc_keys.h). Modifiers alone, Alt and Meta
 // combinations (the browser's and the system's), dead keys and the rest are ignored. AltGr
 // (reported as Ctrl+Alt) gives the character it types.
 // The host keys come first: Pause without Ctrl (and Alt+P) pauses, Alt+Minus and Alt+Plus
