@@ -1,5 +1,6 @@
 """--scaling integer in a real window too small for it: drawn sharp at 4:3, said once on stderr
-and for five seconds in the title, in front of a standing "paused".
+and for five seconds in the title, in front of a standing "paused". And the title's rule for a
+failure: a save that cannot be written names its folder and stays until the next news.
 
 The program runs under a virtual X server (Xvfb) of this file's own, its window is sized with
 xdotool and read back from the X screen; the title is read with xprop. Run by ctest as
@@ -188,5 +189,41 @@ def test_a_window_too_small_for_integer_scaling_is_drawn_sharp_at_four_by_three(
             f"at 1366 x 768 the news again ({title_of(display, program.window)!r})"
         lines = program.error_text().splitlines()
         assert lines == ["threebody: " + NEWS], "said once on stderr"
+    finally:
+        program.stop()
+
+
+def test_a_failed_save_names_the_folder_and_stays_until_the_next_news(exe, x_server, tmp_path):
+    """Not integer scaling, but the same rule for the title: a failure stays in front of the
+    standing state until the next news, which then lasts its five seconds."""
+    display, screen = x_server
+    # Neither the pictures folder nor the home folder can be written: both lie under a file.
+    (tmp_path / "a-file").write_text("not a folder\n")
+    home = tmp_path / "a-file" / "home"
+    config = tmp_path / "config"
+    config.mkdir()
+    (config / "user-dirs.dirs").write_text('XDG_PICTURES_DIR="$HOME/Pictures"\n')
+    program = Program(exe, display, env={"HOME": str(home), "XDG_CONFIG_HOME": str(config)})
+    try:
+        find_window(display, program)
+        x, y, w, h = program.geometry()
+        assert wait_for(lambda: light_blue(screen.shot(x, y, w, h).rgb(x + w // 2, y + 5)), 10), \
+            "the title screen comes up"
+        program.keys("alt+p")
+        assert wait_for_title(display, program, TITLE + DASH + "paused", 3)
+        program.keys("alt+s")
+        failure = (f"could not save in {home}: Not a directory "
+                   f"(cannot make {home}/Pictures: Not a directory)")
+        assert wait_for_title(display, program, TITLE + DASH + failure + DASH + "paused", 5), \
+            f"the failure names the folder ({title_of(display, program.window)!r})"
+        time.sleep(6.5)
+        assert title_of(display, program.window) == TITLE + DASH + failure + DASH + "paused", \
+            "and stays past five seconds"
+        program.keys("alt+plus")
+        assert wait_for_title(display, program,
+                              TITLE + DASH + "4,000 steps a second" + DASH + "paused", 3), \
+            f"the next news takes its place ({title_of(display, program.window)!r})"
+        assert wait_for_title(display, program, TITLE + DASH + "paused", 7), \
+            "and goes after its five seconds"
     finally:
         program.stop()
