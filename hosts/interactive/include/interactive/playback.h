@@ -10,9 +10,10 @@
 
 namespace threebody {
 
-// Doubling stops at the highest rate, and one more doubling runs unpaced; halving from
-// unpaced gives the highest rate, and halving rounds down and stops at the lowest. Rates in
-// steps per second, unpacedStepsPerSecond (0) for unpaced.
+// The web page's pace keys, on the rate alone: doubling stops at the highest rate, and one
+// more doubling runs unpaced; halving from unpaced gives the highest rate, and halving rounds
+// down and stops at the lowest, so that from an odd rate halving and doubling do not come back
+// (Pace below does). Rates in steps per second, unpacedStepsPerSecond (0) for unpaced.
 long long fasterPace(long long stepsPerSecond);
 long long slowerPace(long long stepsPerSecond);
 
