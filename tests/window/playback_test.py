@@ -687,8 +687,8 @@ def record_ends(exe, display, screen):
         program.keys("x")
         run(["xdotool", "keydown", "c"], env=dict(os.environ, DISPLAY=display))
         try:
-            said = wait_for_title(screen, program, TITLE + DASH + "could not record: File too "
-                                  "large", 15)
+            said = wait_for_title(screen, program, TITLE + DASH + "could not record in " +
+                                  home.pictures + ": File too large", 15)
         finally:
             run(["xdotool", "keyup", "c"], env=dict(os.environ, DISPLAY=display))
         check(said is not None, f"a recording that cannot be written says so in the title "
