@@ -79,8 +79,8 @@ class Captures {
     };
 
     void report(CaptureNews news, const std::string& line);
-    // The folder to write into now: the pictures folder, made if missing, else home. Says on
-    // stderr once why the pictures folder could not be made, and gives the reason.
+    // The folder to write into now: the pictures folder, made if missing, else home, with
+    // why the pictures folder could not be made in whyNotPictures.
     std::string writableFolder(std::string& whyNotPictures);
     void runSaver();
     void runRecorder(std::string stem, Clock::time_point start);
