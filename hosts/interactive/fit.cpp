@@ -12,7 +12,8 @@ namespace {
 // Shown at 4:3, each surface pixel is (4/640) / (3/350) = 35/48 as wide as it is tall.
 constexpr double pixelAspect = 48.0 / 35.0;  // height over width
 // Whole multiples whose pixel shape is within this factor of the true one count as close
-// to 4:3 (3 x 4 is 2.8 % off, 2 x 3 is 9.4 %).
+// to 4:3 (3 x 4 is 2.8 % off, 2 x 3 is 9.4 %); no others are used. The smallest close pair is
+// 2 x 3, so integer scaling needs integerMinimumWidth_px x integerMinimumHeight_px.
 constexpr double integerTolerance = 1.10;
 
 PixelRect centred(int areaWidth, int areaHeight, int w, int h) {
@@ -27,22 +28,13 @@ double aspectError(int kx, int ky) {
 
 struct Multiple {
     int kx = 0, ky = 0;
-    bool close = false;
     long long area = 0;
     double error = 0;
 };
 
-Multiple multiple(int kx, int ky) {
-    const double error = aspectError(kx, ky);
-    return {kx, ky, error <= integerTolerance, 1LL * kx * ky, error};
-}
-
-// Close shapes beat the others; among close ones the biggest picture wins, then the truer
-// shape; among the others only the shape counts.
+// Among close shapes the biggest picture wins, then the truer shape.
 bool betterThan(const Multiple& a, const Multiple& b) {
-    if (a.close != b.close)
-        return a.close;
-    if (a.close && a.area != b.area)
+    if (a.area != b.area)
         return a.area > b.area;
     return a.error < b.error;
 }
@@ -77,8 +69,8 @@ PictureFit fitPicture(int outputWidth_px, int outputHeight_px, PictureFilter fil
         Multiple best;
         for (int kx = 1; kx <= maxKx; ++kx) {
             for (int ky = 1; ky <= maxKy; ++ky) {
-                const Multiple m = multiple(kx, ky);
-                if (best.kx == 0 || betterThan(m, best))
+                const Multiple m{kx, ky, 1LL * kx * ky, aspectError(kx, ky)};
+                if (m.error <= integerTolerance && (best.kx == 0 || betterThan(m, best)))
                     best = m;
             }
         }
@@ -87,7 +79,9 @@ PictureFit fitPicture(int outputWidth_px, int outputHeight_px, PictureFilter fil
                                       surfaceHeight * best.ky);
             return fit;
         }
-        // A window too small for even one whole multiple is shown as the sharp filter would.
+        // Whole multiples of another shape would show another picture: too small a window
+        // is drawn as the sharp filter draws it, and says so.
+        fit.integerDeclined = true;
     }
 
     fit.destination = frame;

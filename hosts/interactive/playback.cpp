@@ -1,21 +1,49 @@
 #include "interactive/playback.h"
 
+#include <cmath>
+
 #include "interactive/rate.h"
 
 namespace threebody {
 
-long long fasterPace(long long stepsPerSecond) {
-    if (stepsPerSecond == unpacedStepsPerSecond)
-        return unpacedStepsPerSecond;
-    if (stepsPerSecond >= highestStepsPerSecond)
-        return unpacedStepsPerSecond;
-    return stepsPerSecond > highestStepsPerSecond / 2 ? highestStepsPerSecond : 2 * stepsPerSecond;
+namespace {
+
+double exactPace(long long starting, int doublings) {
+    return std::ldexp(static_cast<double>(starting), doublings);
 }
 
-long long slowerPace(long long stepsPerSecond) {
+}  // namespace
+
+Pace startingPace(long long stepsPerSecond) {
     if (stepsPerSecond == unpacedStepsPerSecond)
-        return highestStepsPerSecond;
-    return stepsPerSecond / 2 < lowestStepsPerSecond ? lowestStepsPerSecond : stepsPerSecond / 2;
+        return {highestStepsPerSecond, 0, true};
+    return {stepsPerSecond, 0, false};
+}
+
+Pace fasterPace(const Pace& pace) {
+    Pace next = pace;
+    if (pace.unpaced)
+        return next;
+    if (exactPace(pace.starting, pace.doublings + 1) > highestStepsPerSecond)
+        next.unpaced = true;
+    else
+        ++next.doublings;
+    return next;
+}
+
+Pace slowerPace(const Pace& pace) {
+    Pace next = pace;
+    if (pace.unpaced)
+        next.unpaced = false;  // back to the fastest paced step
+    else if (exactPace(pace.starting, pace.doublings - 1) >= lowestStepsPerSecond)
+        --next.doublings;
+    return next;
+}
+
+long long stepsPerSecondOf(const Pace& pace) {
+    if (pace.unpaced)
+        return unpacedStepsPerSecond;
+    return std::llround(exactPace(pace.starting, pace.doublings));
 }
 
 std::string paceText(long long stepsPerSecond) {
@@ -34,9 +62,15 @@ std::string paceText(long long stepsPerSecond) {
 }
 
 std::string titleWith(const std::string& news) {
+    return titleWith(news, {});
+}
+
+std::string titleWith(const std::string& news, const std::string& state) {
     std::string title = programTitle;
-    if (!news.empty())
-        title.append(" \u2014 ").append(news);
+    for (const std::string* part : {&news, &state}) {
+        if (!part->empty())
+            title.append(" \u2014 ").append(*part);
+    }
     return title;
 }
 

@@ -1,6 +1,10 @@
 #include "captures.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
 #include "pictures/gif_writer.h"
@@ -26,31 +30,79 @@ std::string reasonOf(const std::string& error) {
     return i == std::string::npos ? error : error.substr(i + 3);
 }
 
+// Makes folder and any missing parents, each 0777 under the umask, as mkdir -p does. Returns
+// the empty text, or why not.
+std::string makeFolder(const std::string& folder) {
+    for (std::size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
+        const std::string part = folder.substr(0, end);
+        if (!part.empty() && mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+            return std::strerror(errno);
+        if (end == std::string::npos)
+            break;
+    }
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0)
+        return std::strerror(errno);
+    return S_ISDIR(st.st_mode) ? std::string() : std::strerror(ENOTDIR);
+}
+
+// What became of a file, for the title: the pictures folder is named whenever the file is
+// not where it was meant to go, since a window started from a menu has no stderr to read.
+CaptureNews outcome(const std::string& verb, const std::string& error, const std::string& placed,
+                    const std::string& folder, const std::string& pictures,
+                    const std::string& whyNotPictures) {
+    const std::string why =
+        whyNotPictures.empty() ? "" : " (cannot make " + pictures + ": " + whyNotPictures + ")";
+    if (!error.empty())
+        return {"could not " + verb + " in " + folder + ": " + reasonOf(error) + why, true};
+    if (!whyNotPictures.empty())
+        return {"saved " + fileName(placed) + " in " + folder + why, true};
+    return {"saved " + fileName(placed), false};
+}
+
+// The same for stderr, with the whole path.
+std::string outcomeLine(const std::string& doing, const std::string& what, const std::string& error,
+                        const std::string& placed, const std::string& folder,
+                        const std::string& pictures, const std::string& whyNotPictures) {
+    std::string line = error.empty()
+                           ? "saved " + what + " as " + placed
+                           : "could not " + doing + " in '" + folder + "': " + reasonOf(error);
+    if (!whyNotPictures.empty())
+        line += "; the pictures folder '" + pictures + "' cannot be made: " + whyNotPictures;
+    return line;
+}
+
 long long centiseconds(Captures::Clock::duration d) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(d).count() / 10;
 }
 
 }  // namespace
 
-Captures::Captures(std::string folder, std::function<void()> wake)
-    : folder_(std::move(folder)), wake_(std::move(wake)) {}
+Captures::Captures(std::string folder, std::string home, std::function<void()> wake)
+    : folder_(std::move(folder)), home_(std::move(home)), wake_(std::move(wake)) {}
 
 Captures::~Captures() {
     finish(Clock::now());
 }
 
-void Captures::report(std::string title, const std::string& line) {
+void Captures::report(CaptureNews news, const std::string& line) {
     std::cerr << "threebody: " << line << std::endl;
     {
         std::lock_guard<std::mutex> lock(newsMutex_);
-        news_.push_back(std::move(title));
+        news_.push_back(std::move(news));
     }
     wake_();
 }
 
-std::vector<std::string> Captures::takeNews() {
+// Looked at for every file, so that a folder removed meanwhile is made again.
+std::string Captures::writableFolder(std::string& whyNotPictures) {
+    whyNotPictures = makeFolder(folder_);
+    return whyNotPictures.empty() ? folder_ : home_;
+}
+
+std::vector<CaptureNews> Captures::takeNews() {
     std::lock_guard<std::mutex> lock(newsMutex_);
-    std::vector<std::string> news;
+    std::vector<CaptureNews> news;
     news.swap(news_);
     return news;
 }
@@ -74,17 +126,16 @@ void Captures::runSaver() {
         Saving job = std::move(saves_.front());
         saves_.pop_front();
         lock.unlock();
-        const std::string temporary = temporaryPictureName(folder_);
+        std::string whyNotPictures;
+        const std::string folder = writableFolder(whyNotPictures);
+        const std::string temporary = temporaryPictureName(folder);
         std::string error = writePng(*job.surface, temporary, pictureScale);
         std::string placed;
         if (error.empty())
-            error = placeUniquely(temporary, folder_, job.stem, ".png", placed);
-        if (error.empty()) {
-            report("saved " + fileName(placed), "saved the picture as " + placed);
-        } else {
-            report("could not save: " + reasonOf(error),
-                   "could not save a picture in '" + folder_ + "': " + reasonOf(error));
-        }
+            error = placeUniquely(temporary, folder, job.stem, ".png", placed);
+        report(outcome("save", error, placed, folder, folder_, whyNotPictures),
+               outcomeLine("save a picture", "the picture", error, placed, folder, folder_,
+                           whyNotPictures));
         lock.lock();
     }
 }
@@ -154,7 +205,9 @@ void Captures::stopRecording(Clock::time_point now) {
 // times, counted from the start and rounded once, so that they add up to the time recorded.
 void Captures::runRecorder(std::string stem, Clock::time_point start) {
     GifRecording gif;
-    const std::string temporary = temporaryPictureName(folder_);
+    std::string whyNotPictures;
+    const std::string folder = writableFolder(whyNotPictures);
+    const std::string temporary = temporaryPictureName(folder);
     std::string error = gif.begin(temporary, recordingScale);
     auto held = std::make_unique<Surface>();  // the frame not yet written
     bool haveHeld = false;
@@ -206,14 +259,11 @@ void Captures::runRecorder(std::string stem, Clock::time_point start) {
         error = gif.finish();
     std::string placed;
     if (error.empty())
-        error = placeUniquely(temporary, folder_, stem, ".gif", placed);
-    if (error.empty()) {
-        report("saved " + fileName(placed), "saved the recording as " + placed);
-    } else {
+        error = placeUniquely(temporary, folder, stem, ".gif", placed);
+    if (!error.empty())
         gif.abandon();
-        report("could not record: " + reasonOf(error),
-               "could not record in '" + folder_ + "': " + reasonOf(error));
-    }
+    report(outcome("record", error, placed, folder, folder_, whyNotPictures),
+           outcomeLine("record", "the recording", error, placed, folder, folder_, whyNotPictures));
 }
 
 void Captures::finish(Clock::time_point now) {

@@ -22,6 +22,13 @@
 
 namespace threebody {
 
+// What a worker has to say, for the title: news, or a failure, which stays there until the
+// next news.
+struct CaptureNews {
+    std::string text;
+    bool failed = false;
+};
+
 class Captures {
   public:
     using Clock = std::chrono::steady_clock;
@@ -31,8 +38,9 @@ class Captures {
     // time going to the frame before.
     static constexpr int queuedSamples = 8;
 
-    // folder: where files go. wake: called from a worker when it has something to report.
-    Captures(std::string folder, std::function<void()> wake);
+    // folder: where files go, made (with its parents) when it is missing; home: where they go
+    // when it cannot be made. wake: called from a worker when it has something to report.
+    Captures(std::string folder, std::string home, std::function<void()> wake);
     Captures(const Captures&) = delete;
     Captures& operator=(const Captures&) = delete;
     // Finishes what is under way (see finish).
@@ -50,9 +58,9 @@ class Captures {
     Clock::time_point recordingStart() const { return recordingStart_; }
     Clock::time_point nextSample() const { return nextSample_; }
 
-    // What the workers have to say since the last call, each a text for the title; each has
-    // been written to stderr already.
-    std::vector<std::string> takeNews();
+    // What the workers have to say since the last call, each for the title; each has been
+    // written to stderr already.
+    std::vector<CaptureNews> takeNews();
 
     // Stops a recording, writes out everything handed over and waits for the workers.
     void finish(Clock::time_point now);
@@ -70,15 +78,19 @@ class Captures {
         std::string stem;
     };
 
-    void report(std::string title, const std::string& line);
+    void report(CaptureNews news, const std::string& line);
+    // The folder to write into now: the pictures folder, made if missing, else home, with
+    // why the pictures folder could not be made in whyNotPictures.
+    std::string writableFolder(std::string& whyNotPictures);
     void runSaver();
     void runRecorder(std::string stem, Clock::time_point start);
 
     std::string folder_;
+    std::string home_;
     std::function<void()> wake_;
 
     std::mutex newsMutex_;
-    std::vector<std::string> news_;
+    std::vector<CaptureNews> news_;
 
     // The picture saver: started at the first picture, it takes them one at a time.
     std::mutex saveMutex_;

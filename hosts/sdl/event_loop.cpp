@@ -16,13 +16,13 @@ namespace {
 
 using Clock = MainWindow::Clock;
 using namespace std::chrono_literals;
-// How long the title keeps what just changed.
-constexpr auto newsShown = 3s;
+// How long the title keeps what just changed; an error stays until the next news.
+constexpr auto newsShown = 5s;
 // The longest wait for an event: a wake-up lost anywhere costs this at most.
 constexpr auto longestWait = 500ms;
 
 void deliverKeystroke(DisplayServices& ds, FrameExchange& ex, Keystroke key) {
-    deliverKey(ds, key);  // lost when the queue is full, as on the machine this imitates
+    deliverKey(ds, key);  // a full 16-key queue drops the key
     wakeProgramThread(ex);
 }
 
@@ -38,23 +38,25 @@ void tell(MainWindow& w, std::string news, Clock::time_point until) {
     updateTitle(w, Clock::now());
 }
 
-void tell(MainWindow& w, std::string news) {
-    tell(w, std::move(news), Clock::now() + newsShown);
+// News shows for a while; a failure stays until the next news, as stderr is not seen from a
+// menu launch.
+void tell(MainWindow& w, std::string news, bool error = false) {
+    tell(w, std::move(news), error ? Clock::time_point::max() : Clock::now() + newsShown);
 }
 
-void setPace(MainWindow& w, FrameExchange& ex, long long pace) {
+void setPace(MainWindow& w, FrameExchange& ex, const Pace& pace) {
     w.pace = pace;
-    ex.stepsPerSecond.store(pace);
+    const long long stepsPerSecond = stepsPerSecondOf(pace);
+    ex.stepsPerSecond.store(stepsPerSecond);
     wakeProgramThread(ex);
-    tell(w, paceText(pace));
+    tell(w, paceText(stepsPerSecond));
 }
 
 void setPaused(MainWindow& w, FrameExchange& ex, bool paused) {
     w.paused = paused;
     ex.paused.store(paused);
     wakeProgramThread(ex);
-    // "paused" stays while it lasts; resuming says nothing more.
-    w.news.clear();
+    // "paused" stays while it lasts, behind any news; resuming says nothing more.
     updateTitle(w, Clock::now());
 }
 
@@ -63,7 +65,6 @@ void toggleRecording(MainWindow& w) {
     if (w.captures.recording()) {
         w.captures.stopRecording(now);
     } else if (w.havePicture) {
-        w.news.clear();
         w.captures.startRecording(w.picture, now, std::time(nullptr));
     }
     updateTitle(w, now);
@@ -229,8 +230,8 @@ void setTitle(SDL_Window* window, const std::string& title) {
 
 // What the workers have finished, and the recording's sample when it is due.
 void serviceCaptures(MainWindow& w, Clock::time_point now) {
-    for (std::string& news : w.captures.takeNews())
-        tell(w, std::move(news));
+    for (CaptureNews& news : w.captures.takeNews())
+        tell(w, std::move(news.text), news.failed);
     if (w.captures.recording() && w.havePicture)
         w.captures.sample(w.picture, now);
     updateTitle(w, now);
@@ -256,19 +257,19 @@ int waitTimeout_ms(const MainWindow& w, Clock::time_point now) {
 void updateTitle(MainWindow& w, Clock::time_point now) {
     if (!w.news.empty() && now >= w.newsUntil)
         w.news.clear();
-    std::string news = w.news;
-    if (news.empty() && w.captures.recording()) {
+    std::string state;
+    if (w.captures.recording()) {
         const auto seconds =
             std::chrono::duration_cast<std::chrono::seconds>(now - w.captures.recordingStart())
                 .count();
-        news = "\u25cf recording " + std::to_string(seconds / 60) + ":" +
-               (seconds % 60 < 10 ? "0" : "") + std::to_string(seconds % 60);
+        state = "\u25cf recording " + std::to_string(seconds / 60) + ":" +
+                (seconds % 60 < 10 ? "0" : "") + std::to_string(seconds % 60);
         if (w.paused)
-            news = "paused, " + news;
-    } else if (news.empty() && w.paused) {
-        news = "paused";
+            state = "paused, " + state;
+    } else if (w.paused) {
+        state = "paused";
     }
-    const std::string title = titleWith(news);
+    const std::string title = titleWith(w.news, state);
     if (title != w.title) {
         w.title = title;
         setTitle(w.window, title);
@@ -292,6 +293,20 @@ void presentIfNeeded(MainWindow& w) {
         return;
     if (w.presenter.followWindowSize())
         w.changes.forget();
+    // Integer scaling that does not fit is drawn sharp; the title says so each time the window
+    // becomes too small, stderr the first time.
+    if (const bool declined = w.presenter.fit().integerDeclined; declined != w.integerDeclined) {
+        w.integerDeclined = declined;
+        if (declined) {
+            const std::string news = "integer scaling needs " +
+                                     std::to_string(integerMinimumWidth_px) + " \u00d7 " +
+                                     std::to_string(integerMinimumHeight_px) + "; drawing sharp";
+            if (!w.integerDeclineSaid)
+                std::cerr << "threebody: " << news << std::endl;
+            w.integerDeclineSaid = true;
+            tell(w, news);
+        }
+    }
     if (w.havePicture) {
         w.presenter.present(&w.picture, w.changes.changes(w.picture, w.pictureIsNew));
         w.changes.shown(w.picture);

@@ -13,6 +13,7 @@
 #include "change_tracker.h"
 #include "display/display.h"
 #include "frame_exchange.h"
+#include "interactive/playback.h"
 #include "presenter.h"
 
 namespace threebody {
@@ -27,8 +28,8 @@ struct MainWindow {
           presenter(presenter),
           fullscreen(fullscreen),
           captures(captures),
-          startingPace(startingPace),
-          pace(startingPace) {}
+          startingPace(threebody::startingPace(startingPace)),
+          pace(this->startingPace) {}
 
     SDL_Window* window;
     Presenter& presenter;
@@ -45,12 +46,17 @@ struct MainWindow {
 
     // The playback controls and what the title says of them.
     Captures& captures;
-    long long startingPace;
-    long long pace;
+    Pace startingPace;
+    Pace pace;
     bool paused = false;
-    std::string news;  // what just changed, shown until newsUntil
+    // What just changed, shown in front of the standing state (paused, recording) until
+    // newsUntil; an error stays until the next news.
+    std::string news;
     Clock::time_point newsUntil{};
     std::string title;  // as last set
+    // The picture is drawn sharp because integer scaling does not fit; said once on stderr.
+    bool integerDeclined = false;
+    bool integerDeclineSaid = false;
 };
 
 // Sets the window's title to what it should say now, if that has changed.

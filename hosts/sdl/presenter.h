@@ -6,6 +6,7 @@
 // the picture changed is tracked beside them (change_tracker.h) and handed in.
 
 #include "display/display.h"
+#include "interactive/fit.h"
 #include "interactive/scaler.h"
 
 namespace threebody {
@@ -30,6 +31,8 @@ class Presenter {
     // Shows picture in the window, letterboxed in black; only black while there is no
     // picture yet (nullptr).
     virtual void present(const Surface* picture, const PictureChanges& changes) = 0;
+    // Where the picture goes as last fitted by followWindowSize.
+    virtual const PictureFit& fit() const = 0;
     // Whether presenting waits for the display's refresh (vsync).
     virtual bool waitsForRefresh() const = 0;
     // The graphics device was reset and took the presenter's textures with it.

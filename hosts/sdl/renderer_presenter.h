@@ -26,6 +26,7 @@ class RendererPresenter final : public Presenter {
 
     bool followWindowSize() override;
     void present(const Surface* picture, const PictureChanges& changes) override;
+    const PictureFit& fit() const override { return fit_; }
     bool waitsForRefresh() const override { return vsync_; }
     void deviceReset() override;
 

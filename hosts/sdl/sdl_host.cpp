@@ -42,11 +42,14 @@ int runInWindow(const WindowOptions& options, const std::function<int(DisplaySer
     auto exchange = std::make_unique<FrameExchange>();
     exchange->wakeEvent = SDL_RegisterEvents(1);
     FrameExchange& ex = *exchange;
-    auto captures =
-        std::make_unique<Captures>(picturesFolder([](const char* name) {
-                                       return static_cast<const char*>(std::getenv(name));
-                                   }),
-                                   [&ex] { wakeMainThread(ex); });
+    const auto environment = [](const char* name) {
+        return static_cast<const char*>(std::getenv(name));
+    };
+    // Where pictures go when the pictures folder cannot be made: the home folder.
+    const char* home = environment("HOME");
+    auto captures = std::make_unique<Captures>(picturesFolder(environment),
+                                               home != nullptr && *home != '\0' ? home : ".",
+                                               [&ex] { wakeMainThread(ex); });
     auto main = std::make_unique<MainWindow>(window->window, *window->presenter, options.fullscreen,
                                              *captures, options.stepsPerSecond);
     updateFrameInterval(*main, *exchange);

@@ -25,6 +25,7 @@ class WindowPixelsPresenter final : public Presenter {
 
     bool followWindowSize() override;
     void present(const Surface* picture, const PictureChanges& changes) override;
+    const PictureFit& fit() const override { return fit_; }
     bool waitsForRefresh() const override { return false; }
 
   private:

@@ -213,13 +213,16 @@ void applyHostKey(WebHost& h, HostKey key) {
             reportPlayback(h, pauseNews);
             break;
         case HostKey::slower:
-            setPace(h, slowerPace(h.pacing.stepsPerSecond));
+            h.pace = slowerPace(h.pace);
+            setPace(h, stepsPerSecondOf(h.pace));
             break;
         case HostKey::faster:
-            setPace(h, fasterPace(h.pacing.stepsPerSecond));
+            h.pace = fasterPace(h.pace);
+            setPace(h, stepsPerSecondOf(h.pace));
             break;
         case HostKey::startingPace:
-            setPace(h, h.startingStepsPerSecond);
+            h.pace = startingPace(h.startingStepsPerSecond);
+            setPace(h, stepsPerSecondOf(h.pace));
             break;
         case HostKey::savePicture:
             if (attachedDisplay) {

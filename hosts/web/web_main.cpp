@@ -112,6 +112,7 @@ int main() {
         host.pacing.stepsPerSecond = parsed.stepsPerSecond;
     }
     host.startingStepsPerSecond = host.pacing.stepsPerSecond;
+    host.pace = startingPace(host.startingStepsPerSecond);
 
     // A story offered while the demonstration runs ends it at the next poll or wait, as the
     // program's own end does, and the loop below starts it again with the story's sequences.

@@ -343,8 +343,8 @@ def test_pace_keys_say_the_rate_and_leave_the_page(launch, screen):
         assert wait_for_title(screen, program, wanted) is not None, \
             f"{keys}: the title says {rate} steps a second ({screen.title(program.window)!r})"
     assert narration(program, shot_of(screen, program)), "the pace keys do not turn the page"
-    assert wait_for_title(screen, program, PLAIN, timeout=5) is not None, \
-        "the news leaves the title after a few seconds"
+    assert wait_for_title(screen, program, PLAIN, timeout=7) is not None, \
+        "the news leaves the title after five seconds"
 
 
 @timing
@@ -490,8 +490,9 @@ def test_saving_pictures_does_not_slow_the_picture(launch, screen, figure):
         f"saving pictures does not slow the picture ({saving:.1f} against {plain:.1f} a second)"
 
 
-def test_an_unwritable_pictures_folder_is_told(launch, screen, home):
-    # A pictures folder under a file, so that not even root can write it.
+def test_an_unmakeable_pictures_folder_sends_the_picture_home(launch, screen, home):
+    # A pictures folder under a file, so that not even root can make it: the picture goes to
+    # the home folder, and the title says where and why.
     with open(home.config + "/user-dirs.dirs", "w") as f:
         f.write('XDG_PICTURES_DIR="$HOME/a-file/Pictures"\n')
     with open(os.path.join(home.path, "a-file"), "w") as f:
@@ -499,13 +500,15 @@ def test_an_unwritable_pictures_folder_is_told(launch, screen, home):
     program = launch()
     to_first_page(program, screen)
     program.keys("alt+s")
-    wanted = f"{TITLE}{DASH}could not save: Not a directory"
+    folder = os.path.join(home.path, "a-file", "Pictures")
+    wanted = re.compile(re.escape(f"{TITLE}{DASH}saved ") + r"threebody-\d{8}-\d{6}\.png" +
+                        re.escape(f" in {home.path} (cannot make {folder}: Not a directory)"))
     assert wait_for_title(screen, program, wanted) is not None, \
-        f"an unwritable folder: the title says {wanted!r} ({screen.title(program.window)!r})"
+        f"the title says where the picture went ({screen.title(program.window)!r})"
     lines = program.error_text().splitlines()
-    assert len(lines) == 1 and "could not save" in lines[0] and \
-        os.path.join(home.path, "a-file", "Pictures") in lines[0] and \
-        "Not a directory" in lines[0], f"one line on stderr naming the folder and why ({lines})"
+    assert len(lines) == 1 and "saved the picture as " + home.path in lines[0] and \
+        folder in lines[0] and "Not a directory" in lines[0], \
+        f"one line on stderr naming both folders and why ({lines})"
     program.keys("x")
     assert shows(screen, program, drawing_trails(100)), "the program goes on: a key starts run 1"
 
@@ -657,10 +660,11 @@ def test_a_recording_that_cannot_be_written_says_so(launch, screen, display, hom
     program.keys("x")
     with hold_key(display, "c"):
         said = wait_for_title(screen, program,
-                              TITLE + DASH + "could not record: File too large", 15)
+                              TITLE + DASH + "could not record in " + home.pictures +
+                              ": File too large", 15)
     assert said is not None, \
         f"a recording that cannot be written says so in the title ({screen.title(program.window)!r})"
-    assert wait_for_title(screen, program, re.compile(".*recording.*"), 4) is None, \
+    assert wait_for_title(screen, program, re.compile(".*\u25cf recording.*"), 4) is None, \
         "and stops: the title no longer says recording"
     lines = program.error_text().splitlines()
     assert len(lines) == 1 and "could not record" in lines[0] and "File too large" in lines[0], \

@@ -7,8 +7,8 @@
 namespace threebody {
 namespace {
 
-// The codes of the IBM PC's keyboard BIOS: ASCII for the four control keys, and the scan code
-// after a 0 for the rest (F11 and F12 came later, from the enhanced keyboard, out of order).
+// The codes the program reads: ASCII for the four control keys, and a key code after a 0 for
+// the rest (F11 and F12 after all the others, out of order).
 TEST(PcKeys, GiveThePcKeyboardsCodes) {
     struct Case {
         PcKey key;

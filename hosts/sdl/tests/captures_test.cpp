@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
 #include <numeric>
 
 #include "support/gif_frames.h"
@@ -45,7 +48,7 @@ DecodedGif finishedRecording(Captures& captures, Captures::Clock::time_point sto
 
 TEST(Captures, APauseLongerThanTheLongestGifDelayIsSplitAndTheDelaysAddUp) {
     ScratchDir dir("captures-pause");
-    Captures captures(dir.path().string(), [] {});
+    Captures captures(dir.path().string(), dir.path().string(), [] {});
     const auto t0 = Captures::Clock::time_point{} + 1000s;
     Surface a{}, b{};
     drawNumbered(a, 1);
@@ -75,7 +78,7 @@ TEST(Captures, APauseLongerThanTheLongestGifDelayIsSplitAndTheDelaysAddUp) {
 // is a sample as it was handed over, shown from that sample's time until the next frame's.
 TEST(Captures, AnEncoderThatFallsBehindLeavesSamplesOutAndKeepsTheirTime) {
     ScratchDir dir("captures-behind");
-    Captures captures(dir.path().string(), [] {});
+    Captures captures(dir.path().string(), dir.path().string(), [] {});
     const auto t0 = Captures::Clock::time_point{} + 1000s;
     constexpr int samples = 600;
     Surface s{};
@@ -104,6 +107,74 @@ TEST(Captures, AnEncoderThatFallsBehindLeavesSamplesOutAndKeepsTheirTime) {
         shownFrom_cs += delay;
     }
     EXPECT_EQ(shownFrom_cs, samples * 4);
+}
+
+// Where an Alt+S picture goes, and what the title then says, for a pictures folder that is
+// there, one that is missing, one that cannot be made, and no folder that can be written.
+TEST(Captures, APictureGoesToThePicturesFolderMadeIfMissingElseHomeAndTheTitleSaysWhere) {
+    struct Case {
+        const char* name;
+        const char* pictures;  // below the scratch folder, as is home
+        const char* home;
+        const char* placedIn;  // where the picture is, or nullptr for nowhere
+        bool failed;
+        const char* title;  // with PICTURES and HOME for the scratch paths
+    };
+    const Case cases[] = {
+        {"there", "Pictures", "home", "Pictures", false, "saved threebody-19700101-000000.png"},
+        {"missing", "deep/er/Pictures", "home", "deep/er/Pictures", false,
+         "saved threebody-19700101-000000.png"},
+        {"under a file", "a-file/Pictures", "home", "home", true,
+         "saved threebody-19700101-000000.png in HOME (cannot make PICTURES: Not a directory)"},
+        {"nowhere", "a-file/Pictures", "a-file/home", nullptr, true,
+         "could not save in HOME: Not a directory (cannot make PICTURES: Not a directory)"},
+    };
+    // Folders are made 0777 under the process's mask.
+    const mode_t mask = umask(027);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir("captures-folder");
+        std::filesystem::create_directory(dir / "home");
+        if (std::string(c.name) == "there")
+            std::filesystem::create_directory(dir / "Pictures");
+        std::ofstream(dir / "a-file") << "not a folder\n";
+        const std::string pictures = dir / c.pictures;
+        const std::string home = dir / c.home;
+        std::vector<CaptureNews> news;
+        {
+            Captures captures(pictures, home, [] {});
+            Surface s{};
+            drawNumbered(s, 3);
+            setenv("TZ", "UTC", 1);
+            captures.savePicture(s, 0);
+            captures.finish(Captures::Clock::now());
+            news = captures.takeNews();
+        }
+        ASSERT_EQ(news.size(), 1u);
+        std::string title = c.title;
+        for (const auto& [word, path] :
+             {std::pair{std::string("PICTURES"), pictures}, std::pair{std::string("HOME"), home}}) {
+            if (const auto at = title.find(word); at != std::string::npos)
+                title.replace(at, word.size(), path);
+        }
+        EXPECT_EQ(news[0].text, title);
+        EXPECT_EQ(news[0].failed, c.failed);
+        if (c.placedIn != nullptr) {
+            EXPECT_EQ(dir.entries(c.placedIn),
+                      std::set<std::string>{"threebody-19700101-000000.png"});
+        }
+        if (std::string(c.name) == "missing") {
+            for (const char* made : {"deep", "deep/er", "deep/er/Pictures"}) {
+                struct stat st {};
+                ASSERT_EQ(stat((dir / made).c_str(), &st), 0) << made;
+                EXPECT_EQ(st.st_mode & 07777, 0750u) << made;
+            }
+        }
+        if (std::string(c.name) != "there" && std::string(c.name) != "missing") {
+            EXPECT_FALSE(std::filesystem::exists(pictures));
+        }
+    }
+    umask(mask);
 }
 
 }  // namespace

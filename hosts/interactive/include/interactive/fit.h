@@ -10,7 +10,8 @@ enum class PictureFilter {
     // Nearest-neighbour up to whole multiples of the surface, then linear down to 4:3: crisp,
     // with every row and column the same size.
     sharp,
-    // Whole multiples on each axis only, chosen to stay close to 4:3; letterboxed.
+    // Whole multiples on each axis only, the largest pair within 10 % of 4:3; letterboxed.
+    // Where no such pair fits, drawn as sharp (PictureFit::integerDeclined).
     integer,
     // Nearest-neighbour straight to the 4:3 rectangle; some rows come out a pixel taller.
     nearest,
@@ -30,7 +31,14 @@ struct PictureFit {
     int enlargedHeight_px = 0;
     // Whether the last step to the destination filters linearly.
     bool linear = false;
+    // Integer scaling was asked for, but no close pair of whole multiples fits: the picture
+    // is drawn as sharp draws it.
+    bool integerDeclined = false;
 };
+
+// The smallest window that integer scaling fits: 2 x 3 whole multiples of the surface.
+inline constexpr int integerMinimumWidth_px = 1280;
+inline constexpr int integerMinimumHeight_px = 1050;
 
 // The largest 4:3 rectangle inside an area, centred in it. Empty for an empty area.
 PixelRect fourByThree(int areaWidth_px, int areaHeight_px);

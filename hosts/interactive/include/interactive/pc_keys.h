@@ -1,8 +1,7 @@
 #pragma once
 
-// The keys that are not characters, with what the PC keyboard the program was written for
-// gives for them. The window and the web page both look their keys up here, so that the two
-// always agree.
+// The keys that are not characters, and the key code the program reads for each after its 0.
+// The window and the web page both look their keys up here, so that the two always agree.
 
 #include <array>
 #include <cstddef>

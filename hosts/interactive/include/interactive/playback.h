@@ -6,13 +6,25 @@
 
 #include <string>
 
+#include "interactive/rate.h"
+
 namespace threebody {
 
-// Doubling stops at the highest rate, and one more doubling runs unpaced; halving from
-// unpaced gives the highest rate, and halving rounds down and stops at the lowest. Rates in
-// steps per second, unpacedStepsPerSecond (0) for unpaced.
-long long fasterPace(long long stepsPerSecond);
-long long slowerPace(long long stepsPerSecond);
+// The pace of the window and the page: the starting pace times 2^doublings, the doublings held so
+// that the pace stays within lowestStepsPerSecond to highestStepsPerSecond, and one doubling past
+// that unpaced. Halvings and doublings undo each other exactly, whatever the starting pace.
+struct Pace {
+    long long starting = defaultStepsPerSecond;  // highestStepsPerSecond when it started unpaced
+    int doublings = 0;
+    bool unpaced = false;
+};
+// The pace a run starts at: stepsPerSecond, or unpacedStepsPerSecond for unpaced.
+Pace startingPace(long long stepsPerSecond);
+Pace fasterPace(const Pace& pace);
+Pace slowerPace(const Pace& pace);
+// Rounded to whole steps a second (a pacer counts whole steps); unpacedStepsPerSecond when
+// unpaced.
+long long stepsPerSecondOf(const Pace& pace);
 
 // "4,000 steps a second", "1 step a second", or "as fast as it goes" when unpaced.
 std::string paceText(long long stepsPerSecond);
@@ -21,5 +33,8 @@ std::string paceText(long long stepsPerSecond);
 // "The Three-Body Problem" alone, or "The Three-Body Problem — paused".
 inline constexpr const char* programTitle = "The Three-Body Problem";
 std::string titleWith(const std::string& news);
+// The same with news in front of a standing state (paused, recording), each after a dash and
+// each left out when empty: "The Three-Body Problem — saved x.png — paused".
+std::string titleWith(const std::string& news, const std::string& state);
 
 }  // namespace threebody

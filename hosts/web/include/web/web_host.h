@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "interactive/playback.h"
 #include "web/web_rules.h"
 
 namespace threebody {
@@ -31,8 +32,10 @@ class WebHost final : public Host {
     void restoreDisplay(DisplayServices& ds) override;
 
     Pacing pacing{};
-    // What Alt+0 goes back to: the pace the page started with.
+    // What Alt+0 goes back to: the pace the page started with; and the pace now, as the
+    // window keeps it, so that halvings and doublings undo each other.
     long long startingStepsPerSecond = webDefaultStepsPerSecond;
+    Pace pace = startingPace(webDefaultStepsPerSecond);
     // Held at the next key poll until resumed or broken into.
     bool paused = false;
     std::uint64_t pollCount = 0;
