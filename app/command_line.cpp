@@ -70,6 +70,8 @@ constexpr const char* footer =
     "sequence, Ctrl-Break (Ctrl+Pause) exits, Alt+Enter toggles full screen.\n"
     "Pause or Alt+P pauses, Alt+Minus/Alt+Plus halve/double the pace (Alt+0 resets),\n"
     "Alt+S saves a picture and Alt+R starts/stops a recording in the pictures folder.\n"
+    "Alt+H holds each run's end, Alt+Left/Alt+Right go back/forward, Alt+Up to the\n"
+    "title, Alt+Period steps while paused, Alt+I tells the time, Alt+K lists keys.\n"
     "\n"
     "Screens for --render: title, intro, page1..page8 (a narration page), run1..run8\n"
     "(the picture when that run has ended) and credits, or all of them into a folder;\n"
@@ -149,6 +151,9 @@ void declareOptions(CLI::App& app, CommandLine& cl) {
             ->transform(
                 (CLI::IsMember(filterNames) & CLI::Transformer(filterNames)).description("")),
         app.add_flag("--fullscreen", cl.fullscreen, "Start in full screen (Alt+Enter toggles)"),
+        app.add_flag("--hold", cl.hold, "Hold each run's end until Pause (Alt+H toggles)"),
+        app.add_flag("--loop", cl.demonstration.loop,
+                     "After the credits, a key or a minute starts again"),
     };
     for (CLI::Option* opt : windowOnly)
         opt->group("Window");

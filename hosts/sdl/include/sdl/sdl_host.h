@@ -17,6 +17,10 @@ struct WindowOptions {
     long long stepsPerSecond = defaultStepsPerSecond;
     PictureFilter filter = PictureFilter::sharp;
     bool fullscreen = false;
+    // Each run that ends by itself holds its last picture until Pause (Alt+H toggles it).
+    bool hold = false;
+    // The credits left alone for a minute start again from the title.
+    bool loop = false;
 };
 
 // Opens the window, runs program on a layer hosted by it and returns the exit status: the
