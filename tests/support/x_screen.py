@@ -1,6 +1,7 @@
-"""What the window tests share besides the X server: the screen read back through Xlib, where
-the 640 x 350 surface lands on it, the program in a window, pictures the program writes with
---render, and the tools the tests need."""
+"""What the window tests share besides the X server: the screen read back through Pillow, keys
+and window messages sent through Xlib, where the 640 x 350 surface lands on the screen, the
+program in a window, pictures the program writes with --render, and the tools the tests
+need."""
 
 import ctypes
 import ctypes.util
@@ -8,13 +9,16 @@ import glob
 import os
 import pty
 import shutil
-import struct
 import subprocess
 import tempfile
 import time
-import zlib
 
 from xvfb_session import Failed, check, start_xvfb, stopped, summary
+
+try:
+    from PIL import Image, ImageGrab
+except ImportError:  # named by missing_tools
+    Image = ImageGrab = None
 
 TITLE = "The Three-Body Problem"
 SURFACE_W, SURFACE_H = 640, 350
@@ -39,16 +43,6 @@ def require(condition, what):
 # --- The screen, read through Xlib -------------------------------------------------------
 
 
-class XImage(ctypes.Structure):
-    _fields_ = [
-        ("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
-        ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
-        ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
-        ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
-        ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
-    ]
-
-
 class ClientMessage(ctypes.Structure):
     _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
                 ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
@@ -58,16 +52,21 @@ class ClientMessage(ctypes.Structure):
 
 
 class Shot:
-    """A rectangle of the screen as 32-bit pixels, blue-green-red-unused."""
+    """A rectangle of the screen as red-green-blue bytes, row after row."""
 
-    def __init__(self, x, y, w, h, data, stride):
+    def __init__(self, x, y, w, h, data):
         self.x, self.y, self.w, self.h = x, y, w, h
-        self.data, self.stride = data, stride
+        self.data, self.stride = data, 3 * w
 
     def rgb(self, x, y):
         """The colour at screen point (x, y), which must lie inside the shot."""
-        i = (y - self.y) * self.stride + (x - self.x) * 4
-        return self.data[i + 2], self.data[i + 1], self.data[i]
+        i = (y - self.y) * self.stride + (x - self.x) * 3
+        return self.data[i], self.data[i + 1], self.data[i + 2]
+
+    def row(self, x, y, w):
+        """The bytes of w screen pixels from (x, y) along the row."""
+        i = (y - self.y) * self.stride + (x - self.x) * 3
+        return self.data[i:i + 3 * w]
 
 
 class Screen:
@@ -77,15 +76,11 @@ class Screen:
         self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
         self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
         self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        self.x11.XGetImage.restype = ctypes.POINTER(XImage)
-        self.x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
-                                       ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
-                                       ctypes.c_ulong, ctypes.c_int]
-        self.x11.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
         self.display = self.x11.XOpenDisplay(display_name.encode())
         if not self.display:
             raise Failed("cannot open the virtual display " + display_name)
         self.root = self.x11.XDefaultRootWindow(self.display)
+        self.name = display_name
 
     def ask_to_close(self, window):
         """What a window manager's close button sends: WM_DELETE_WINDOW."""
@@ -113,36 +108,65 @@ class Screen:
 
     def press_key(self, keysym_name):
         """Presses and releases a key through XTEST; returns the time the press went out."""
+        return self.chord(keysym_name)
+
+    def chord(self, *keysyms):
+        """Presses keys together through XTEST (Alt_L, s) and lets them go; returns the time
+        the last one went down."""
         xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
         xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
                                            ctypes.c_ulong]
-        self.x11.XStringToKeysym.restype = ctypes.c_ulong
-        self.x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
-        self.x11.XKeysymToKeycode.restype = ctypes.c_ubyte
-        self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        self.x11.XFlush.argtypes = [ctypes.c_void_p]
-        code = self.x11.XKeysymToKeycode(self.display,
-                                         self.x11.XStringToKeysym(keysym_name.encode()))
-        xtst.XTestFakeKeyEvent(self.display, code, 1, 0)
-        self.x11.XFlush(self.display)
+        x11 = self.x11
+        x11.XStringToKeysym.restype = ctypes.c_ulong
+        x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+        x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XFlush.argtypes = [ctypes.c_void_p]
+        codes = [x11.XKeysymToKeycode(self.display, x11.XStringToKeysym(k.encode()))
+                 for k in keysyms]
+        for code in codes:
+            xtst.XTestFakeKeyEvent(self.display, code, 1, 0)
+        x11.XFlush(self.display)
         sent = time.monotonic()
-        xtst.XTestFakeKeyEvent(self.display, code, 0, 0)
-        self.x11.XFlush(self.display)
+        for code in reversed(codes):
+            xtst.XTestFakeKeyEvent(self.display, code, 0, 0)
+        x11.XFlush(self.display)
         return sent
 
-    def shot(self, x=0, y=0, w=SCREEN_W, h=SCREEN_H):
-        z_pixmap, all_planes = 2, ctypes.c_ulong(-1).value
-        image = self.x11.XGetImage(self.display, self.root, x, y, w, h, all_planes, z_pixmap)
-        if not image:
-            raise Failed("XGetImage failed")
+    def title(self, window):
+        """The window's _NET_WM_NAME, as window managers show it."""
+        x11 = self.x11
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XGetWindowProperty.argtypes = [
+            ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
+            ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+            ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+            ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+        x11.XFree.argtypes = [ctypes.c_void_p]
+        name = x11.XInternAtom(self.display, b"_NET_WM_NAME", 0)
+        utf8 = x11.XInternAtom(self.display, b"UTF8_STRING", 0)
+        kind, fmt = ctypes.c_ulong(), ctypes.c_int()
+        count, after, data = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
+        if x11.XGetWindowProperty(self.display, int(window), name, 0, 1024, 0, utf8,
+                                  ctypes.byref(kind), ctypes.byref(fmt), ctypes.byref(count),
+                                  ctypes.byref(after), ctypes.byref(data)) != 0 or not data:
+            return ""
         try:
-            im = image.contents
-            if im.bits_per_pixel != 32:
-                raise Failed("the virtual screen is not 32 bits per pixel")
-            data = ctypes.string_at(im.data, im.bytes_per_line * im.height)
-            return Shot(x, y, w, h, data, im.bytes_per_line)
+            return ctypes.string_at(data, count.value).decode("utf-8", errors="replace")
         finally:
-            self.x11.XDestroyImage(image)
+            x11.XFree(data)
+
+    def shot(self, x=0, y=0, w=SCREEN_W, h=SCREEN_H):
+        """The rectangle as the screen shows it now, grabbed by Pillow."""
+        try:
+            image = ImageGrab.grab(bbox=(x, y, x + w, y + h), xdisplay=self.name)
+        except OSError as e:
+            raise Failed(f"Pillow cannot grab the screen {self.name} ({e}): install the "
+                         "Debian package python3-pil") from e
+        if image.size != (w, h):
+            raise Failed(f"a grab of {w} x {h} at ({x}, {y}) gave {image.size}")
+        return Shot(x, y, w, h, image.convert("RGB").tobytes())
 
 
 def close_to(rgb, colour, tolerance=40):
@@ -229,7 +253,7 @@ class Program:
     """The program under test, in a window on the virtual screen. With interactive=True its
     input and output are a terminal, so the break exit asks for a key."""
 
-    def __init__(self, exe, display, args=(), interactive=False, env=None):
+    def __init__(self, exe, display, args=(), interactive=False, env=None, preexec=None):
         env = dict(os.environ, DISPLAY=display, **(env or {}))
         env.pop("WAYLAND_DISPLAY", None)
         self.stderr = tempfile.TemporaryFile()
@@ -237,11 +261,12 @@ class Program:
         if interactive:
             self.terminal, child = pty.openpty()
             self.process = subprocess.Popen([exe, *args], env=env, stdin=child, stdout=child,
-                                            stderr=self.stderr)
+                                            stderr=self.stderr, preexec_fn=preexec)
             os.close(child)
         else:
             self.process = subprocess.Popen([exe, *args], env=env, stdin=subprocess.DEVNULL,
-                                            stdout=subprocess.DEVNULL, stderr=self.stderr)
+                                            stdout=subprocess.DEVNULL, stderr=self.stderr,
+                                            preexec_fn=preexec)
         self.display = display
         self.window = None
 
@@ -309,52 +334,16 @@ def wait_for(predicate, timeout, interval=0.02):
 
 
 def read_png(path):
-    """The colour numbers of an 8-bit (or smaller) paletted PNG, as a list of rows."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise Failed(path + " is not a PNG file")
-    pos, idat, width = 8, b"", 0
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        chunk = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour_type = struct.unpack(">IIBB", chunk[:10])
-            if colour_type != 3 or chunk[12] != 0:
-                raise Failed(path + " is not a paletted, non-interlaced PNG")
-        elif kind == b"IDAT":
-            idat += chunk
-        pos += 12 + length
-    raw = zlib.decompress(idat)
-    stride = (width * depth + 7) // 8
-    bpp = 1
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        line = raw[y * (stride + 1):(y + 1) * (stride + 1)]
-        kind, cur = line[0], bytearray(line[1:])
-        for i in range(stride):
-            a = cur[i - bpp] if i >= bpp else 0
-            b = previous[i]
-            c = previous[i - bpp] if i >= bpp else 0
-            if kind == 1:
-                cur[i] = (cur[i] + a) & 255
-            elif kind == 2:
-                cur[i] = (cur[i] + b) & 255
-            elif kind == 3:
-                cur[i] = (cur[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                cur[i] = (cur[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        previous = cur
-        per_byte = 8 // depth
-        row = []
-        for x in range(width):
-            byte = cur[x // per_byte]
-            shift = 8 - depth * (x % per_byte + 1)
-            row.append((byte >> shift) & ((1 << depth) - 1))
-        rows.append(row)
-    return rows
+    """The colour numbers of a paletted PNG, as a list of rows."""
+    try:
+        with Image.open(path) as im:
+            if im.mode != "P":
+                raise Failed(f"{path} is not a paletted PNG ({im.mode})")
+            w, h = im.size
+            data = im.tobytes()
+    except OSError as e:
+        raise Failed(f"{path} is not a PNG file ({e})") from e
+    return [list(data[y * w:(y + 1) * w]) for y in range(h)]
 
 
 def rendered_surface(exe, screen):
@@ -376,7 +365,8 @@ def rendered_surface(exe, screen):
 
 # What each tool comes in, on Debian.
 PACKAGES = {"Xvfb": "xvfb", "xdotool": "xdotool", "xprop": "x11-utils", "jwm": "jwm",
-            "libX11": "libx11-6", "libXtst": "libxtst6",
+            "libX11": "libx11-6", "libXtst": "libxtst6", "Pillow": "python3-pil",
+            "Pillow's X screen grab": "python3-pil", "pytest": "python3-pytest",
             "Mesa's software OpenGL (swrast_dri.so)": "libgl1-mesa-dri"}
 
 
@@ -385,6 +375,12 @@ def missing_tools(tools=("Xvfb", "xdotool"), libraries=("X11", "Xtst"), opengl=F
     failure, never a skip: a machine without them would otherwise pass without testing."""
     missing = [tool for tool in tools if shutil.which(tool) is None]
     missing += ["lib" + lib for lib in libraries if ctypes.util.find_library(lib) is None]
+    if Image is None:
+        missing.append("Pillow")
+    else:
+        from PIL import features
+        if not features.check("xcb"):
+            missing.append("Pillow's X screen grab")
     if opengl and not glob.glob("/usr/lib/*/dri/swrast_dri.so") + glob.glob(
             "/usr/lib/dri/swrast_dri.so"):
         missing.append("Mesa's software OpenGL (swrast_dri.so)")
