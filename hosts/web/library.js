@@ -56,6 +56,48 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  // Gives the browser its turn until the page wakes the program (webWake): while it waits for
+  // a key nothing runs, not even at each frame. The wake comes at the next animation frame, so
+  // that what the program then draws is painted.
+  webWaitForWake__deps: ['$Asyncify'],
+  webWaitForWake: function () {
+    return Asyncify.handleSleep(function (wakeUp) {
+      Module.threebodyWakeUp = function () {
+        Module.threebodyWakeUp = null;
+        requestAnimationFrame(function () { wakeUp(); });
+      };
+    });
+  },
+
+  // Something for the program: a key, a host key, a story or the start again. Nothing when it
+  // is not resting.
+  webWake: function () {
+    if (Module.threebodyWakeUp) Module.threebodyWakeUp();
+  },
+
+  webPictureHasFocus: function () {
+    return document.activeElement === document.getElementById('screen') ? 1 : 0;
+  },
+
+  // The lines that the screen shows (each ended by a line break), and the picture's name.
+  webShowScreenText: function (text, length) {
+    if (Module.onThreebodyScreenText) Module.onThreebodyScreenText(UTF8ToString(text, length));
+  },
+  webSetPictureLabel: function (text) {
+    if (Module.onThreebodyPictureLabel) Module.onThreebodyPictureLabel(UTF8ToString(text));
+  },
+
+  webOpenStory: function () {
+    if (Module.onThreebodyOpenStory) Module.onThreebodyOpenStory();
+  },
+  webToggleFullScreen: function () {
+    if (Module.onThreebodyFullScreen) Module.onThreebodyFullScreen();
+  },
+
+  webReportStart: function () {
+    if (Module.onThreebodyStart) Module.onThreebodyStart();
+  },
+
   webReportProgress: function (polls, waits) {
     if (Module.onThreebodyProgress) Module.onThreebodyProgress(polls, waits);
   },
@@ -83,9 +125,9 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  // A line from the program for the status line.
-  webShowNews: function (text, length) {
-    if (Module.onThreebodyNews) Module.onThreebodyNews(UTF8ToString(text, length));
+  // A line from the program for the status line: news (error 0) or an error (1).
+  webShowNews: function (text, length, error) {
+    if (Module.onThreebodyNews) Module.onThreebodyNews(UTF8ToString(text, length), error !== 0);
   },
 
   // The picture at 4:3 as RGBA bytes, for the page to encode and download.
@@ -132,8 +174,5 @@ mergeInto(LibraryManager.library, {
   },
   webStoryResult: function (message, length, loaded) {
     if (window.threebodyStory) window.threebodyStory.result(UTF8ToString(message, length), loaded);
-  },
-  webStoryGoodbye: function () {
-    if (window.threebodyStory) window.threebodyStory.programEnded();
   },
 });

@@ -1,50 +1,150 @@
-// The page around the demonstration: sizes the canvas, keeps the keyboard focus on it, shows
-// how the program is doing, and carries the playback bar: pause, the pace, saving the picture,
-// recording, and on a touch screen the C and N keys. The program itself is threebody.js with
-// its .wasm; the pause and the pace are kept there, and the page asks it for them.
+// The page around the demonstration: sizes the canvas, keeps the keyboard focus on it while
+// the controls are used by mouse or touch, keeps a text of what the screen shows for
+// assistive technology, shows how the program is doing, and carries the playback bar. The
+// program itself is threebody.js with its .wasm; the pause and the pace are kept there, and
+// the page asks it for them.
 'use strict';
 
 // What the page knows of the program, for a person at the console and for the browser test.
 window.threebodyStatus = {
   state: 'loading', polls: 0, waits: 0, exitStatus: null, error: null,
-  paused: false, pace: '', recording: false, saved: [],
+  paused: false, pace: '', recording: false, saved: [], screenText: '',
 };
 
 (function () {
   const page = document.body;
+  const main = document.querySelector('main');
   const canvas = document.getElementById('screen');
   const status = document.getElementById('status');
-  const buttons = {
-    pause: document.getElementById('pause'),
-    slower: document.getElementById('slower'),
-    faster: document.getElementById('faster'),
-    save: document.getElementById('save'),
-    record: document.getElementById('record'),
-    c: document.getElementById('key-c'),
-    n: document.getElementById('key-n'),
-  };
-  const paceOutput = document.getElementById('pace');
+  const screenText = document.getElementById('screen-text');
+  const storyInput = document.getElementById('story-file');
+  const bar = document.getElementById('controls');
+  const pictureName = canvas.getAttribute('aria-label');
 
-  // The host keys' numbers in the program (HostKey in web_host.h).
-  const hostKey = { pause: 1, slower: 2, faster: 3, startingPace: 4, savePicture: 5, record: 6 };
+  // The host keys' numbers in the program (HostKey in web_rules.h).
+  const hostKey = {
+    pause: 1, slower: 2, faster: 3, startingPace: 4, savePicture: 5, record: 6, openStory: 7,
+    fullScreen: 8,
+  };
   const running = () => window.threebodyStatus.state === 'running';
 
-  // The canvas gets the largest 4:3 size that fits beside everything else on the page. The
-  // program sizes it, with the same fit as the desktop window; until it runs, a plain 4:3 box
-  // stands.
+  // Icons are drawn, not taken from a font that may lack them.
+  const svg = (path) => '<svg aria-hidden="true" focusable="false" width="20" height="20" ' +
+    `viewBox="0 0 20 20"><path fill="currentColor" d="${path}"/></svg>`;
+  const icons = {
+    pause: svg('M5 3h4v14H5zM11 3h4v14h-4z'),
+    resume: svg('M5 3l12 7-12 7z'),
+    slower: svg('M3 9h14v2H3z'),
+    faster: svg('M9 3h2v6h6v2h-6v6H9v-6H3V9h6z'),
+  };
+
+  // ---------------------------------------------------------------------------------------
+  // The bar, built from one list: each control's name, what it shows and does, and when it
+  // can be used. `hostKey` sends that host key to the program; `act` is the page's own.
+  // `keepsFocus` leaves the focus on the button after a click; every other control gives it
+  // back to the picture when used by mouse or touch.
+
+  const controls = [
+    { id: 'pause', label: 'Pause', icon: icons.pause, keys: 'Alt+P or Pause',
+      hostKey: hostKey.pause },
+    { id: 'slower', label: 'Slower', icon: icons.slower, keys: 'Alt+Minus',
+      hostKey: hostKey.slower },
+    { id: 'pace', output: true },
+    { id: 'faster', label: 'Faster', icon: icons.faster, keys: 'Alt+Plus',
+      hostKey: hostKey.faster },
+    { id: 'save', text: 'Save picture', keys: 'Alt+S', hostKey: hostKey.savePicture },
+    { id: 'record', text: 'Record', keys: 'Alt+R', pressed: false, act: pressRecord,
+      whenEnded: () => recorder !== null },
+    { id: 'story', text: 'Story\u2026', keys: 'Alt+O', act: openStory, whenEnded: () => true },
+    { id: 'text', text: 'Text', pressed: false, act: toggleText, keepsFocus: true,
+      whenEnded: () => true, controls: 'screen-text' },
+    { id: 'fullscreen', text: 'Full screen', keys: 'Alt+Enter', act: toggleFullScreen,
+      whenEnded: () => true },
+    { id: 'restart', text: 'Start again', act: startAgain, whenEnded: () => true },
+    // On a touch screen, the keys that the program reads in a run. C repeats while held, as
+    // the key does; N acts once per press.
+    { id: 'key-c', text: 'C', label: 'C: clear the picture, hold to animate', touch: true,
+      types: 'c', repeats: true },
+    { id: 'key-n', text: 'N', label: 'N: next sequence', touch: true, types: 'n' },
+  ];
+
+  const buttons = {};
+  for (const control of controls) {
+    if (control.output) {
+      const output = document.createElement('output');
+      output.id = control.id;
+      output.setAttribute('aria-label', 'Pace');
+      output.textContent = '2,000 steps a second';
+      bar.append(output);
+      continue;
+    }
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.id = control.id;
+    if (control.icon) button.innerHTML = control.icon;
+    else button.textContent = control.text;
+    if (control.label) button.setAttribute('aria-label', control.label);
+    const name = control.label || control.text;
+    if (control.keys) {
+      button.title = `${name} (${control.keys})`;
+      button.setAttribute('aria-keyshortcuts', control.keys.replace(' or ', ' ')
+        .replace('Minus', '-').replace('Plus', '+'));
+    }
+    if (control.pressed !== undefined) button.setAttribute('aria-pressed', 'false');
+    if (control.controls) button.setAttribute('aria-controls', control.controls);
+    if (control.touch) button.classList.add('touch');
+    control.button = button;
+    buttons[control.id] = button;
+    bar.append(button);
+
+    // A mouse press leaves the focus where it is; a click by mouse or touch gives it back to
+    // the picture, so that the program's keys go on working. From the keyboard (Enter or
+    // Space, a click of detail 0) the focus stays on the button.
+    button.addEventListener('mousedown', function (e) {
+      if (!control.keepsFocus) e.preventDefault();
+    });
+    button.addEventListener('click', function (e) {
+      if (control.types) {
+        // A pointer has typed it on pressing.
+        if (e.detail === 0) typeKey(control.types);
+      } else if (control.hostKey) {
+        press(control.hostKey);
+      } else {
+        control.act();
+      }
+      if (e.detail !== 0 && !control.keepsFocus) canvas.focus();
+    });
+    if (control.types) holdToType(button, control.types, control.repeats);
+  }
+
+  function enableControls() {
+    for (const control of controls) {
+      if (!control.button) continue;
+      control.button.disabled = !running() && !(control.whenEnded && control.whenEnded());
+    }
+  }
+
+  // ---------------------------------------------------------------------------------------
+  // The picture's size: the largest 4:3 that fits beside everything else on the page, beside
+  // the bar in a landscape phone's layout and above it otherwise. The program sizes it, with
+  // the same fit as the desktop window; until it runs, a plain 4:3 box stands.
+
   function layout() {
-    const main = canvas.parentElement;
     const style = getComputedStyle(main);
-    const gap = parseFloat(style.rowGap) || 0;
-    let othersHeight = 0;
+    const sideways = style.flexDirection === 'row';
+    const gap = parseFloat(sideways ? style.columnGap : style.rowGap) || 0;
+    let others = 0;
     for (const element of main.children) {
       if (element === canvas || element.offsetParent === null) continue;
-      othersHeight += element.offsetHeight + gap;
+      if (getComputedStyle(element).position !== 'static') continue;
+      others += (sideways ? element.offsetWidth : element.offsetHeight) + gap;
     }
-    const width = main.clientWidth - parseFloat(style.paddingLeft) -
-                  parseFloat(style.paddingRight);
-    const height = window.innerHeight - parseFloat(style.paddingTop) -
-                   parseFloat(style.paddingBottom) - othersHeight;
+    let width = main.clientWidth - parseFloat(style.paddingLeft) -
+                parseFloat(style.paddingRight);
+    let height = window.innerHeight - parseFloat(style.paddingTop) -
+                 parseFloat(style.paddingBottom);
+    if (sideways) width -= others;
+    else height -= others;
     const ratio = window.devicePixelRatio > 0 ? window.devicePixelRatio : 1;
     if (window.threebodyStatus.state !== 'loading' && Module._threebodyLayout) {
       Module._threebodyLayout(Math.max(0, Math.floor(width * ratio)),
@@ -57,11 +157,13 @@ window.threebodyStatus = {
   }
 
   // ---------------------------------------------------------------------------------------
-  // The status line: the latest news for a few seconds, then what still holds (paused, or
-  // recording and for how long). Its texts are the window title's.
+  // The status line: what stands (paused, recording, a pace other than the starting one),
+  // with news in front of it for a few seconds and an error in front of it until the next
+  // news. The tab's title shows what stands, and a new pace while it is news; never an error.
 
-  const news = { text: '', until: 0, timer: 0 };
-  const newsSeconds = 4;
+  const news = { text: '', error: false, until: 0, timer: 0, pace: false };
+  const newsSeconds = 5;
+  let startingPace = '';
   let recorder = null;
 
   function recordingText() {
@@ -70,36 +172,71 @@ window.threebodyStatus = {
     return '\u25cf recording ' + Math.floor(seconds / 60) + ':' + (s < 10 ? '0' : '') + s;
   }
 
+  function standing() {
+    const st = window.threebodyStatus;
+    if (!running()) return '';
+    if (st.paused) return 'paused';
+    if (recorder) return recordingText();
+    if (st.pace !== startingPace) return st.pace;
+    return '';
+  }
+
   function showStatus() {
-    if (!running()) return;
-    let text = '';
-    if (news.text && performance.now() < news.until) text = news.text;
-    else if (window.threebodyStatus.paused) text = 'paused';
-    else if (recorder) text = recordingText();
+    const live = news.text && performance.now() < news.until;
+    const state = standing();
+    const text = live ? news.text : state;
     if (status.textContent !== text) status.textContent = text;
-    const title = Module.threebodyTitleWith ? Module.threebodyTitleWith(text) : document.title;
+    status.dataset.kind = live && news.error ? 'error' : 'information';
+    const titled = live && news.pace ? news.text : state;
+    const title = window.Module && Module.threebodyTitleWith ? Module.threebodyTitleWith(titled)
+                                            : (titled ? 'The Three-Body Problem \u2014 ' + titled
+                                                      : 'The Three-Body Problem');
     if (document.title !== title) document.title = title;
   }
 
-  // seconds: how long the news stands; Infinity until other news comes.
-  function say(text, seconds = newsSeconds) {
+  // News for a few seconds; an error until the next news.
+  function say(text, error = false, pace = false) {
     news.text = text;
-    news.until = performance.now() + seconds * 1000;
+    news.error = error;
+    news.pace = pace;
+    news.until = error ? Infinity : performance.now() + newsSeconds * 1000;
     clearTimeout(news.timer);
-    if (Number.isFinite(seconds)) news.timer = setTimeout(showStatus, seconds * 1000 + 20);
+    if (!error) news.timer = setTimeout(showStatus, newsSeconds * 1000 + 20);
     showStatus();
   }
 
   // What other scripts of the page (story.js) have to say goes through the same line.
-  window.threebodySay = function (text) { say(text, Infinity); };
+  window.threebodySay = function (text, error = false) { say(text, error); };
 
-  function setState(state, message) {
+  function setState(state, message = '', error = false) {
     window.threebodyStatus.state = state;
     page.dataset.state = state;
-    status.textContent = message;
-    for (const name of ['pause', 'slower', 'faster', 'save', 'c', 'n'])
-      buttons[name].disabled = state !== 'running';
-    buttons.record.disabled = state !== 'running' && !recorder;
+    clearTimeout(news.timer);
+    if (message) say(message, error);
+    else { news.text = ''; showStatus(); }
+    enableControls();
+    layout();
+  }
+
+  // ---------------------------------------------------------------------------------------
+  // The text of the screen: the lines that the program printed, as it reads them back from
+  // its text grid, in paragraphs that assistive technology reads (and announces, politely,
+  // when a new page comes), and that the Text button shows under the picture.
+
+  function showScreenText(text) {
+    if (text === window.threebodyStatus.screenText) return;
+    window.threebodyStatus.screenText = text;
+    const lines = text.split('\n').filter((line) => line !== '');
+    screenText.replaceChildren(...lines.map((line) => {
+      const p = document.createElement('p');
+      p.textContent = line;
+      return p;
+    }));
+  }
+
+  function toggleText() {
+    const shown = screenText.classList.toggle('shown');
+    buttons.text.setAttribute('aria-pressed', shown ? 'true' : 'false');
     layout();
   }
 
@@ -136,10 +273,10 @@ window.threebodyStatus = {
       picture.getContext('2d').putImageData(image, 0, 0);
       picture.toBlob(function (blob) {
         if (blob) download(blob, name);
-        else say('could not save: the browser could not make the PNG');
+        else say('could not save: the browser could not make the PNG', true);
       }, 'image/png');
     } catch (e) {
-      say('could not save: ' + e.message);
+      say('could not save: ' + e.message, true);
     }
   }
 
@@ -156,7 +293,7 @@ window.threebodyStatus = {
 
   function startRecording() {
     if (typeof MediaRecorder !== 'function' || !HTMLCanvasElement.prototype.captureStream) {
-      say('could not save: this browser cannot record the canvas');
+      say('could not save: this browser cannot record the canvas', true);
       return;
     }
     const frames = document.createElement('canvas');
@@ -166,30 +303,44 @@ window.threebodyStatus = {
     const type = ['video/webm;codecs=vp9', 'video/webm;codecs=vp8', 'video/webm']
       .find((t) => MediaRecorder.isTypeSupported(t));
     if (!type) {
-      say('could not save: this browser cannot record WebM');
+      say('could not save: this browser cannot record WebM', true);
       return;
     }
     let media;
     try {
       media = new MediaRecorder(frames.captureStream(30), { mimeType: type });
     } catch (e) {
-      say('could not save: ' + e.message);
+      say('could not save: ' + e.message, true);
       return;
     }
     const chunks = [];
     const name = 'threebody-' + timestamp() + '.webm';
+    const started = performance.now();
+    let stopped = started;
     media.ondataavailable = function (e) { if (e.data.size > 0) chunks.push(e.data); };
     media.onstop = function () {
       const blob = new Blob(chunks, { type: 'video/webm' });
-      if (blob.size > 0) download(blob, name);
-      else say('could not save: the recording is empty');
+      if (blob.size === 0) {
+        say('could not save: the recording is empty', true);
+        return;
+      }
+      // The recorder leaves the duration out; it is written in, so that players can seek.
+      const duration_ms = stopped - started;
+      if (typeof window.ysFixWebmDuration !== 'function') {
+        download(blob, name);
+        return;
+      }
+      window.ysFixWebmDuration(blob, duration_ms, { logger: false })
+        .then((fixed) => download(fixed, name),
+              () => download(blob, name));
     };
     media.onerror = function (e) {
-      say('could not save: ' + (e.error ? e.error.message : 'the recording failed'));
+      say('could not save: ' + (e.error ? e.error.message : 'the recording failed'), true);
     };
-    recorder = { media, context, started: performance.now(), ticker: 0 };
+    recorder = { media, context, started, ticker: 0, stop: () => { stopped = performance.now(); } };
     if (Module.threebodySource) drawRecordingFrame(Module.threebodySource);
     media.start(1000);
+    // The recording's clock in the status line.
     recorder.ticker = setInterval(showStatus, 250);
     window.threebodyStatus.recording = true;
     buttons.record.textContent = 'Stop recording';
@@ -201,11 +352,12 @@ window.threebodyStatus = {
     const r = recorder;
     recorder = null;
     clearInterval(r.ticker);
+    r.stop();
     r.media.stop();
     window.threebodyStatus.recording = false;
     buttons.record.textContent = 'Record';
     buttons.record.setAttribute('aria-pressed', 'false');
-    buttons.record.disabled = !running();
+    enableControls();
     showStatus();
   }
 
@@ -214,9 +366,33 @@ window.threebodyStatus = {
     else startRecording();
   }
 
+  // The page can stop a recording by itself once the program has ended.
+  function pressRecord() {
+    if (running()) press(hostKey.record);
+    else if (recorder) stopRecording();
+  }
+
   // ---------------------------------------------------------------------------------------
-  // The bar's buttons. A click leaves the keyboard focus on the canvas, so the program's keys
-  // go on working; the buttons never take it from there in the first place.
+  // The page's own controls.
+
+  function openStory() {
+    if (storyInput) storyInput.click();
+  }
+
+  function toggleFullScreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(function () {});
+    } else if (document.documentElement.requestFullscreen) {
+      document.documentElement.requestFullscreen().catch(function (e) {
+        say('could not show the page in full screen: ' + e.message, true);
+      });
+    }
+  }
+
+  // From the title again, with the story shown, without loading the page again.
+  function startAgain() {
+    if (Module._threebodyRestart) Module._threebodyRestart();
+  }
 
   function press(which) {
     if (Module._threebodyHostKey) Module._threebodyHostKey(which);
@@ -226,25 +402,11 @@ window.threebodyStatus = {
     if (running() && Module._threebodyTypeKey) Module._threebodyTypeKey(character.charCodeAt(0));
   }
 
-  for (const button of Object.values(buttons)) {
-    button.addEventListener('mousedown', function (e) { e.preventDefault(); });
-    button.addEventListener('click', function () { canvas.focus(); });
-  }
-  buttons.pause.addEventListener('click', function () { press(hostKey.pause); });
-  buttons.slower.addEventListener('click', function () { press(hostKey.slower); });
-  buttons.faster.addEventListener('click', function () { press(hostKey.faster); });
-  buttons.save.addEventListener('click', function () { press(hostKey.savePicture); });
-  // The page can stop a recording by itself once the program has ended.
-  buttons.record.addEventListener('click', function () {
-    if (running()) press(hostKey.record);
-    else if (recorder) stopRecording();
-  });
-
-  // C and N act as their keys: once on pressing, then, held, repeating at a keyboard's usual
+  // A touch key types its letter on pressing; C, held, then repeats at a keyboard's usual
   // rate (half a second, then 30 a second), which is what animates a run.
-  const repeatDelay_ms = 500;
-  const repeatInterval_ms = 33;
-  for (const [button, character] of [[buttons.c, 'c'], [buttons.n, 'n']]) {
+  function holdToType(button, character, repeats) {
+    const repeatDelay_ms = 500;
+    const repeatInterval_ms = 33;
     let delay = 0;
     let repeat = 0;
     const release = function () {
@@ -258,15 +420,13 @@ window.threebodyStatus = {
       release();
       if (button.setPointerCapture) button.setPointerCapture(e.pointerId);
       typeKey(character);
+      if (!repeats) return;
       delay = setTimeout(function () {
         repeat = setInterval(function () { typeKey(character); }, repeatInterval_ms);
       }, repeatDelay_ms);
     });
     for (const end of ['pointerup', 'pointercancel', 'lostpointercapture'])
       button.addEventListener(end, release);
-    // A click from the keyboard (Enter or Space on the button) types the key once; a pointer's
-    // click has already typed it on pressing.
-    button.addEventListener('click', function (e) { if (e.detail === 0) typeKey(character); });
     button.addEventListener('contextmenu', function (e) { e.preventDefault(); });
   }
 
@@ -289,33 +449,28 @@ window.threebodyStatus = {
     if (e.pointerType === 'touch') showTouchKeys(true);
   }, true);
 
-  // Alt+Enter toggles full screen, as in the desktop window.
-  document.addEventListener('keydown', function (e) {
-    if (e.key !== 'Enter' || !e.altKey || e.ctrlKey || e.metaKey || e.repeat) return;
-    e.preventDefault();
-    const main = canvas.parentElement;
-    if (document.fullscreenElement) {
-      document.exitFullscreen();
-    } else if (main.requestFullscreen) {
-      main.requestFullscreen().catch(function () {});
-    }
-  });
-
   window.addEventListener('resize', layout);
   canvas.addEventListener('pointerdown', function () { canvas.focus(); });
   window.addEventListener('load', function () { canvas.focus(); });
+  window.addEventListener('threebodystory', function (e) {
+    // A story has loaded: the button shows its name, and the keys go back to the picture.
+    buttons.story.textContent = 'Story: ' + e.detail.name;
+    canvas.focus();
+  });
   setState('loading', status.textContent);
   canvas.focus();
-
-  const reload = 'Reload the page to start it again.';
 
   window.Module = {
     canvas: canvas,
     print: function (text) { console.log(text); },
     printErr: function (text) { console.warn(text); },
     onRuntimeInitialized: function () {
-      setState('running', '');
       canvas.focus();
+    },
+    onThreebodyStart: function () {
+      window.threebodyStatus.exitStatus = null;
+      window.threebodyStatus.error = null;
+      setState('running');
     },
     onThreebodyProgress: function (polls, waits) {
       window.threebodyStatus.polls = polls;
@@ -325,47 +480,58 @@ window.threebodyStatus = {
     onThreebodyPlayback: function (paused, pace, what) {
       window.threebodyStatus.paused = paused;
       window.threebodyStatus.pace = pace;
-      paceOutput.textContent = pace;
-      buttons.pause.textContent = paused ? '\u25b6\ufe0e' : '\u23f8\ufe0e';
+      if (what === 0 && !startingPace) startingPace = pace;
+      document.getElementById('pace').textContent = pace;
+      buttons.pause.innerHTML = paused ? icons.resume : icons.pause;
       buttons.pause.setAttribute('aria-label', paused ? 'Resume' : 'Pause');
       buttons.pause.title = (paused ? 'Resume' : 'Pause') + ' (Alt+P or Pause)';
       if (what === 2) {
-        say(pace);
+        say(pace, false, true);
       } else if (what === 1) {
         // The pause's own text takes over from older news.
         news.text = '';
         showStatus();
       }
     },
-    onThreebodyNews: function (text) { say(text, Infinity); },
+    onThreebodyNews: function (text, error) { say(text, error); },
     onThreebodySavePicture: savePicture,
     onThreebodyRecord: toggleRecording,
     onThreebodyFrame: drawRecordingFrame,
+    onThreebodyOpenStory: openStory,
+    onThreebodyFullScreen: toggleFullScreen,
+    onThreebodyScreenText: showScreenText,
+    onThreebodyPictureLabel: function (label) {
+      canvas.setAttribute('aria-label', label || pictureName);
+    },
     onThreebodyError: function (message) {
       window.threebodyStatus.error = message;
     },
     onThreebodyEnd: function (exitStatus) {
       window.threebodyStatus.exitStatus = exitStatus;
       window.threebodyStatus.paused = false;
-      clearTimeout(news.timer);
+      canvas.setAttribute('aria-label', pictureName);
       if (exitStatus === 0) {
-        setState('ended', 'The demonstration has ended. ' + reload);
+        setState('ended', 'The demonstration has ended. "Start again" shows it again.');
       } else {
         const why = window.threebodyStatus.error ? ': ' + window.threebodyStatus.error : '';
-        setState('ended', 'The demonstration stopped' + why + '. ' + reload);
+        setState('ended', 'The demonstration stopped' + why + '.', true);
       }
     },
     onAbort: function (what) {
       if (window.threebodyStatus.state === 'failed') return;
-      setState('failed', 'The demonstration could not go on (' + what + '). ' + reload);
+      setState('failed', 'The demonstration could not go on (' + what + '). ' +
+               'Reload the page to start it again.', true);
     },
   };
 
   if (typeof WebAssembly !== 'object') {
-    setState('failed', 'This browser has no WebAssembly, which the demonstration needs.');
+    setState('failed', 'This browser has no WebAssembly, which the demonstration needs.', true);
   }
-  // The page in one file (threebody.html) has the program inside and needs no server.
+  // The page in one file (threebody.html) has the program inside and needs no server; this
+  // page, opened from a file, could not fetch its WebAssembly, and does not try.
   if (location.protocol === 'file:' && !document.documentElement.hasAttribute('data-one-file')) {
-    setState('failed', 'The page must come from a web server: try scripts/serve-web.');
+    Module.instantiateWasm = function () { return {}; };
+    setState('failed', 'This page needs a web server; open threebody.html, the page in one ' +
+             'file, instead.', true);
   }
 })();

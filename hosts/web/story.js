@@ -12,33 +12,27 @@
     `${name}: larger than 1 MiB; a story file has at most ${storyFileMaxBytes} bytes`;
 
   let offered = null; // { name, bytes }: waiting for the program to take it
+  let taken = null; // the name of the story the program has taken, until it says how it went
   let started = false;
-  let ended = false;
   let fetching = false;
   let early = null; // a message from before the program started, which clears the status line
 
-  // The status line is the page's; its text is set in one place.
-  function say(text) {
-    if (!started && !ended) {
-      early = text;
+  // The status line is the page's; its text is set in one place. Every message here but the
+  // program's word that a story has loaded tells of a fault.
+  function say(text, error = true) {
+    if (!started) {
+      early = { text, error };
       return;
     }
     if (typeof window.threebodySay === 'function') {
-      window.threebodySay(text);
+      window.threebodySay(text, error);
     } else {
       const status = document.getElementById('status');
       if (status) status.textContent = text;
     }
   }
 
-  const endedMessage = (name) =>
-    `${name}: the demonstration has ended; reload the page to show a story`;
-
   function offer(name, bytes) {
-    if (ended) {
-      say(endedMessage(name));
-      return;
-    }
     offered = { name: name, bytes: bytes };
     if (started && window.Module && Module._threebodyOfferStory) Module._threebodyOfferStory();
   }
@@ -57,24 +51,25 @@
   window.threebodyStory = {
     programStarted: function () {
       started = true;
-      if (early !== null) say(early);
+      if (early !== null) say(early.text, early.error);
       early = null;
       return offered ? 1 : 0;
-    },
-    programEnded: function () {
-      ended = true;
-      started = false;
-      if (offered) say(endedMessage(offered.name));
-      offered = null;
     },
     fetching: () => fetching,
     offered: () => offered,
     take: function () {
       const story = offered;
       offered = null;
+      taken = story.name;
       return story;
     },
-    result: function (message) { say(message); },
+    result: function (message, loaded) {
+      say(message, !loaded);
+      if (loaded) {
+        window.dispatchEvent(new CustomEvent('threebodystory', { detail: { name: taken } }));
+      }
+      taken = null;
+    },
   };
 
   const input = document.getElementById('story-file');

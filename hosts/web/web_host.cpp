@@ -24,7 +24,14 @@ void webReportEnd(int status);
 void webReportError(const char* text, int length);
 int webQueryParameter(const char* name, char* buffer, int size);
 void webReportPlayback(int paused, const char* paceText, int news);
-void webShowNews(const char* text, int length);
+void webShowNews(const char* text, int length, int error);
+void webWaitForWake();
+void webWake();
+int webPictureHasFocus();
+void webShowScreenText(const char* text, int length);
+void webSetPictureLabel(const char* text);
+void webOpenStory();
+void webToggleFullScreen();
 void webSavePicture(const void* rgba, int width, int height);
 void webToggleRecording();
 }
@@ -34,6 +41,12 @@ namespace {
 
 // How long the break exit shows its texts before it listens for the closing key.
 constexpr int closingPause_ms = 500;
+
+void tellRun(const WebHost& h) {
+    char label[64];
+    runLabel(h.runWatch, label, sizeof label);
+    webSetPictureLabel(label);
+}
 
 void showSurface(WebHost& h, const DisplayServices& ds) {
     if (h.shownOnce && h.shownGeneration == ds.surfaceGeneration)
@@ -52,6 +65,18 @@ void giveTurn(WebHost& h, const DisplayServices& ds) {
     webReportProgress(static_cast<double>(h.pollCount), static_cast<double>(h.waitCount));
     webWaitForFrame();
     beginTurn(h.pacing, emscripten_get_now());
+}
+
+// The text and the picture's name, for assistive technology, when a page stands.
+void tellScreen(WebHost& h, const DisplayServices& ds) {
+    if (noteRunWait(h.runWatch))
+        tellRun(h);
+    if (h.textOnce && h.textGeneration == ds.surfaceGeneration)
+        return;
+    readScreenText(ds.surface, h.screenText);
+    webShowScreenText(h.screenText.data(), static_cast<int>(h.screenText.size()));
+    h.textGeneration = ds.surfaceGeneration;
+    h.textOnce = true;
 }
 
 // The end of a run's turn: frames pass until the pace has earned the next step.
@@ -86,7 +111,7 @@ EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* e, void* userData) {
     DisplayServices& ds = *static_cast<DisplayServices*>(userData);
     const BrowserKeyAction action =
         mapBrowserKey({e->key, e->code, e->ctrlKey != 0, e->altKey != 0, e->shiftKey != 0,
-                       e->metaKey != 0, e->repeat != 0});
+                       e->metaKey != 0, e->repeat != 0, webPictureHasFocus() != 0});
     if (action.kind == BrowserKeyKind::breakChord) {
         // The break ends a pause too, so that the program can take it at once.
         if (attachedHost && attachedHost->paused) {
@@ -99,12 +124,15 @@ EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* e, void* userData) {
     } else if (action.kind == BrowserKeyKind::hostKey && attachedHost) {
         applyHostKey(*attachedHost, action.hostKey);
     }
+    if (action.kind != BrowserKeyKind::ignored)
+        webWake();
     return action.preventDefault ? EM_TRUE : EM_FALSE;
 }
 
 }  // namespace
 
 WebHost::WebHost() {
+    screenText.reserve(screenTextMaxBytes);
     rgba.assign(static_cast<std::size_t>(surfaceWidth) * surfaceHeight, 0xff000000u);
     fourByThree.assign(static_cast<std::size_t>(fourByThreeWidth(2)) * fourByThreeRows(2), 0u);
     beginTurn(pacing, emscripten_get_now());
@@ -120,10 +148,16 @@ const char* WebHost::enterGraphics(DisplayServices& ds) {
 
 void WebHost::atPoll(DisplayServices& ds) {
     ++pollCount;
+    if (noteRunPoll(runWatch))
+        tellRun(*this);
     if (paused) {
         // Held here, the page still paints and takes keys: they wait in the queue.
-        while (paused && !ds.breakRequested.load())
-            giveTurn(*this, ds);
+        while (paused && !ds.breakRequested.load()) {
+            showSurface(*this, ds);
+            webReportProgress(static_cast<double>(pollCount), static_cast<double>(waitCount));
+            restUntilWoken();
+        }
+        beginTurn(pacing, emscripten_get_now());
     } else if (pollEndsTurn(pacing, emscripten_get_now())) {
         giveRunTurn(*this, ds);
     }
@@ -133,7 +167,11 @@ void WebHost::atPoll(DisplayServices& ds) {
 
 void WebHost::waitForInput(DisplayServices& ds) {
     ++waitCount;
-    giveTurn(*this, ds);
+    showSurface(*this, ds);
+    tellScreen(*this, ds);
+    webReportProgress(static_cast<double>(pollCount), static_cast<double>(waitCount));
+    restUntilWoken();
+    beginTurn(pacing, emscripten_get_now());
     if (betweenTurns)
         betweenTurns(ds);
 }
@@ -189,6 +227,12 @@ void applyHostKey(WebHost& h, HostKey key) {
         case HostKey::record:
             webToggleRecording();
             break;
+        case HostKey::openStory:
+            webOpenStory();
+            break;
+        case HostKey::fullScreen:
+            webToggleFullScreen();
+            break;
         case HostKey::none:
             break;
     }
@@ -197,13 +241,17 @@ void applyHostKey(WebHost& h, HostKey key) {
 // The page's buttons: a host key by its number, and a key typed for the program (a tap is a
 // space, the C and N buttons their letters). Nothing once the program has ended.
 extern "C" EMSCRIPTEN_KEEPALIVE void threebodyHostKey(int key) {
-    if (attachedHost && key > 0 && key <= static_cast<int>(HostKey::record))
+    if (attachedHost && key > 0 && key <= lastHostKey) {
         applyHostKey(*attachedHost, static_cast<HostKey>(key));
+        webWake();
+    }
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void threebodyTypeKey(int code) {
-    if (attachedDisplay && code > 0 && code < 128)
+    if (attachedDisplay && code > 0 && code < 128) {
         deliverKey(*attachedDisplay, ordinaryKey(static_cast<std::uint8_t>(code)));
+        webWake();
+    }
 }
 
 // The window's title for what the page's status line says, so that the tab reads as the
@@ -261,8 +309,12 @@ std::string webStartParameter() {
     return queryParameter("start");
 }
 
-void showWebNews(std::string_view news) {
-    webShowNews(news.data(), static_cast<int>(news.size()));
+void showWebNews(std::string_view news, NewsKind kind) {
+    webShowNews(news.data(), static_cast<int>(news.size()), static_cast<int>(kind));
+}
+
+void restUntilWoken() {
+    webWaitForWake();
 }
 
 void announceWebEnd(WebHost& host, int status) {

@@ -6,10 +6,12 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "display/display.h"
 #include "driver/demonstration.h"
+#include "interactive/playback.h"
 #include "story/story.h"
 #include "story/story_catalogue.h"
 #include "web/web_host.h"
@@ -24,7 +26,8 @@ int webStoryNameBytes();
 double webStorySize();
 void webStoryTake(char* name, int nameSize, char* text, int textSize);
 void webStoryResult(const char* message, int length, int loaded);
-void webStoryGoodbye();
+void webWake();
+void webReportStart();
 }
 
 namespace {
@@ -32,6 +35,9 @@ namespace {
 // Set by the page between the program's turns; the story itself is read at the next poll or
 // wait, where the program may end.
 bool storyOffered = false;
+// Set by the page's "Start again" button: the demonstration ends at the next poll or wait, or
+// has ended, and starts again from the title.
+bool restartAsked = false;
 
 // How long the first title waits for a story named in the address.
 constexpr int addressStoryWait_ms = 5000;
@@ -39,7 +45,8 @@ constexpr int addressStoryPoll_ms = 20;
 
 // The story the page offers, read as the command line reads a file: the same limit and the
 // same one-line message for a fault, shown in the page's status line.
-std::unique_ptr<StoryCatalogue> readOfferedStory() {
+// start: the page's ?start= for the story that the page is first shown with, else empty.
+std::unique_ptr<StoryCatalogue> readOfferedStory(const std::string& start) {
     storyOffered = false;
     const int nameBytes = webStoryNameBytes();
     const double size = webStorySize();
@@ -62,8 +69,12 @@ std::unique_ptr<StoryCatalogue> readOfferedStory() {
         if (parseStory(text, name, story, message)) {
             read = std::make_unique<StoryCatalogue>(std::move(story));
             const std::size_t count = read->story().sequences.size();
+            const std::optional<int> first =
+                start.empty() ? std::nullopt : parseFirstSequence(start, static_cast<int>(count));
             message = name + ": " + std::to_string(count) +
-                      (count == 1 ? " sequence" : " sequences") + ", shown from the title";
+                      (count == 1 ? " sequence" : " sequences") +
+                      (first ? ", shown from sequence " + std::to_string(*first)
+                             : std::string(", shown from the title"));
         }
     }
     webStoryResult(message.data(), static_cast<int>(message.size()), read ? 1 : 0);
@@ -75,6 +86,12 @@ std::unique_ptr<StoryCatalogue> readOfferedStory() {
 // The page has a story for the program to read (story.js calls this).
 extern "C" EMSCRIPTEN_KEEPALIVE void threebodyOfferStory() {
     storyOffered = true;
+    webWake();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void threebodyRestart() {
+    restartAsked = true;
+    webWake();
 }
 
 int main() {
@@ -82,11 +99,14 @@ int main() {
     const std::string rate = webRateParameter();
     if (!rate.empty()) {
         const RateParameter parsed = parseRateParameter(rate);
-        if (!parsed.valid)
-            std::fprintf(stderr,
-                         "threebody: rate \"%s\" is not a number of steps per second or "
-                         "\"max\"; keeping %lld\n",
-                         rate.c_str(), webDefaultStepsPerSecond);
+        if (!parsed.valid) {
+            const std::string news = "rate \"" + rate +
+                                     "\" is not a number of steps per second or \"max\"; "
+                                     "keeping " +
+                                     paceText(webDefaultStepsPerSecond);
+            std::fprintf(stderr, "threebody: %s\n", news.c_str());
+            showWebNews(news, NewsKind::error);
+        }
         host.pacing.stepsPerSecond = parsed.stepsPerSecond;
     }
     host.startingStepsPerSecond = host.pacing.stepsPerSecond;
@@ -96,9 +116,11 @@ int main() {
     // A story with a fault ends nothing.
     std::unique_ptr<StoryCatalogue> next;
     host.betweenTurns = [&next](DisplayServices& ds) {
+        if (restartAsked)
+            endProgram(ds);
         if (!storyOffered)
             return;
-        next = readOfferedStory();
+        next = readOfferedStory({});
         if (next)
             endProgram(ds);
     };
@@ -111,7 +133,7 @@ int main() {
          waited_ms += addressStoryPoll_ms)
         emscripten_sleep(addressStoryPoll_ms);
     if (storyOffered)
-        next = readOfferedStory();
+        next = readOfferedStory(webStartParameter());
 
     // The layer is large (the surface alone is 224,000 bytes); it lives on the heap, once.
     auto ds = std::make_unique<DisplayServices>(host);
@@ -120,6 +142,7 @@ int main() {
     DemonstrationOptions options;
     int status = 0;
     for (bool first = true;; first = false) {
+        restartAsked = false;
         if (next) {
             shown = std::move(next);
             options.catalogue = shown->catalogue();
@@ -133,17 +156,29 @@ int main() {
                 const std::string news = "start \"" + start + "\" is not a sequence from 1 to " +
                                          std::to_string(last) + "; starting from the title";
                 std::fprintf(stderr, "threebody: %s\n", news.c_str());
-                showWebNews(news);
+                showWebNews(news, NewsKind::error);
             }
         }
+        host.runWatch = {options.firstSequence.value_or(1),
+                         static_cast<int>(options.catalogue.sequences.size())};
+        webReportStart();
         attachWebKeyboard(host, *ds);
         status = runDemonstration(*ds, options);
         detachWebKeyboard();
-        if (!next)
-            break;
+        if (next) {
+            resetDisplay(*ds);
+            continue;
+        }
+        if (!restartAsked) {
+            // The end: the canvas keeps its picture until the page asks for the start again
+            // or offers a story, which starts it with the story's sequences.
+            announceWebEnd(host, status);
+            while (!restartAsked && !next) {
+                restUntilWoken();
+                if (storyOffered)
+                    next = readOfferedStory({});
+            }
+        }
         resetDisplay(*ds);
     }
-    webStoryGoodbye();
-    announceWebEnd(host, status);
-    return status;
 }

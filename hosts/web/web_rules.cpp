@@ -2,10 +2,14 @@
 // browser key press gives, when the program gives the browser its turn, the page's rate and
 // the picture at 4:3. Built and tested on the desktop too.
 
-#include "web/web_host.h"
+#include "web/web_rules.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <utility>
 
+#include "display/font.h"
 #include "interactive/four_by_three.h"
 #include "interactive/palette_words.h"
 #include "interactive/pc_keys.h"
@@ -35,7 +39,6 @@ constexpr NamedKey namedKeys[] = {
     {"Enter", PcKey::enter, true},
     {"Escape", PcKey::escape, true},
     {"Backspace", PcKey::backspace, true},
-    {"Tab", PcKey::tab, true},
     {"ArrowUp", PcKey::up, true},
     {"ArrowDown", PcKey::down, true},
     {"ArrowLeft", PcKey::left, true},
@@ -95,7 +98,8 @@ HostKey altHostKey(const BrowserKeyEvent& e) {
         {"p", "KeyP", HostKey::pause},          {"-", "Minus", HostKey::slower},
         {"+", "Equal", HostKey::faster},        {"=", "Equal", HostKey::faster},
         {"0", "Digit0", HostKey::startingPace}, {"s", "KeyS", HostKey::savePicture},
-        {"r", "KeyR", HostKey::record},
+        {"r", "KeyR", HostKey::record},         {"o", "KeyO", HostKey::openStory},
+        {"", "Enter", HostKey::fullScreen},     {"", "NumpadEnter", HostKey::fullScreen},
     };
     // The keypad's signs are the same whatever the layout and Num Lock.
     if (e.code == "NumpadSubtract")
@@ -122,21 +126,8 @@ BrowserKeyAction hostKeyAction(HostKey key, bool repeat) {
     return {BrowserKeyKind::hostKey, {}, key, true};
 }
 
-}  // namespace
-
-BrowserKeyAction mapBrowserKey(const BrowserKeyEvent& e) {
-    // Pause without Ctrl pauses; with Ctrl it is the break chord below.
-    if (isPauseKey(e) && !e.ctrl && !e.meta)
-        return hostKeyAction(HostKey::pause, e.repeat);
-    if (e.alt && !e.ctrl && !e.meta) {
-        if (const HostKey key = altHostKey(e); key != HostKey::none)
-            return hostKeyAction(key, e.repeat);
-    }
-    if (isBreakKey(e)) {
-        if (breakChordHeld(e.ctrl, e.alt))
-            return {BrowserKeyKind::breakChord, {}, HostKey::none, true};
-        return {};
-    }
+// The keystroke of a key typed into the picture.
+BrowserKeyAction programKey(const BrowserKeyEvent& e) {
     // AltGr arrives as Ctrl+Alt with the character it types.
     const bool altGr = e.ctrl && e.alt;
     if (e.meta || (e.alt && !altGr))
@@ -167,6 +158,27 @@ BrowserKeyAction mapBrowserKey(const BrowserKeyEvent& e) {
                 k.preventDefault && !ctrl};
     }
     return {};
+}
+
+}  // namespace
+
+BrowserKeyAction mapBrowserKey(const BrowserKeyEvent& e) {
+    // Host keys come first, wherever the focus is.
+    if (isPauseKey(e) && !e.ctrl && !e.meta)
+        return hostKeyAction(HostKey::pause, e.repeat);
+    if (e.alt && !e.ctrl && !e.meta) {
+        if (const HostKey key = altHostKey(e); key != HostKey::none)
+            return hostKeyAction(key, e.repeat);
+    }
+    if (isBreakKey(e)) {
+        if (breakChordHeld(e.ctrl, e.alt))
+            return {BrowserKeyKind::breakChord, {}, HostKey::none, true};
+        return {};
+    }
+    // Elsewhere the key is the browser's: Enter and Space work the focused button.
+    if (!e.pictureFocused)
+        return {};
+    return programKey(e);
 }
 
 void beginTurn(Pacing& p, double now_ms) {
@@ -202,6 +214,148 @@ void drawFourByThree(const Surface& surface, int scale, std::uint32_t* out) {
         for (int x = 0; x < width; ++x)
             line[x] = colours[row[x / scale] & (colourCount - 1)];
     }
+}
+
+namespace {
+
+// The characters by their glyphs, sorted for a binary search: printable ASCII before Latin-1,
+// so that where two look the same (a soft hyphen and "-") the reading is the ASCII one.
+struct GlyphCharacter {
+    Glyph glyph;
+    std::uint8_t code;
+};
+constexpr std::size_t readableGlyphs = (126 - 33 + 1) + (255 - 161 + 1);
+using GlyphTable = std::array<GlyphCharacter, readableGlyphs>;
+
+GlyphTable makeGlyphTable() {
+    GlyphTable table{};
+    std::size_t n = 0;
+    // The space is a black cell, read without the table; so is the no-break space (160).
+    for (int code = 33; code <= 126; ++code)
+        table[n++] = {fontGlyphs[static_cast<std::size_t>(code)], static_cast<std::uint8_t>(code)};
+    for (int code = 161; code <= 255; ++code)
+        table[n++] = {fontGlyphs[static_cast<std::size_t>(code)], static_cast<std::uint8_t>(code)};
+    std::stable_sort(
+        table.begin(), table.end(),
+        [](const GlyphCharacter& a, const GlyphCharacter& b) { return a.glyph < b.glyph; });
+    return table;
+}
+
+// What a text cell holds: a character code, a space (32) for a black cell, or -1 for no text.
+int readCell(const Surface& surface, int row, int column) {
+    static const GlyphTable table = makeGlyphTable();
+    Glyph bits{};
+    int ink = -1;
+    for (int y = 0; y < cellHeight; ++y) {
+        const std::uint8_t* pixels =
+            surface.data() + static_cast<std::size_t>((row * cellHeight + y)) * surfaceWidth +
+            static_cast<std::size_t>(column * cellWidth);
+        std::uint8_t line = 0;
+        for (int x = 0; x < cellWidth; ++x) {
+            const int c = pixels[x];
+            if (c == colour::black)
+                continue;
+            if (ink >= 0 && c != ink)
+                return -1;
+            ink = c;
+            line = static_cast<std::uint8_t>(line | (0x80u >> x));
+        }
+        bits[static_cast<std::size_t>(y)] = line;
+    }
+    if (ink < 0)
+        return ' ';
+    const auto found =
+        std::lower_bound(table.begin(), table.end(), bits,
+                         [](const GlyphCharacter& a, const Glyph& g) { return a.glyph < g; });
+    if (found == table.end() || found->glyph != bits)
+        return -1;
+    return found->code;
+}
+
+// The first cell column (from 0) that lies wholly inside the viewport that the screen layout
+// keeps for the picture: a run of text starting there or beyond is the picture's.
+constexpr int firstViewportColumn = 23;
+
+// Appends one line, trimmed, unless it is empty or one symbol repeated.
+void appendLine(std::string& out, const int* codes, int count) {
+    int first = 0;
+    while (first < count && codes[first] == ' ')
+        ++first;
+    int last = count;
+    while (last > first && codes[last - 1] == ' ')
+        --last;
+    if (first == last)
+        return;
+    bool repeated = true;
+    for (int i = first + 1; i < last; ++i)
+        repeated = repeated && codes[i] == codes[first];
+    const bool letterOrDigit = (codes[first] >= '0' && codes[first] <= '9') ||
+                               ((codes[first] | 0x20) >= 'a' && (codes[first] | 0x20) <= 'z');
+    if (repeated && last - first > 1 && !letterOrDigit)
+        return;
+    for (int i = first; i < last; ++i) {
+        const auto code = static_cast<unsigned>(codes[i]);
+        if (code < 0x80) {
+            out.push_back(static_cast<char>(code));
+        } else {
+            out.push_back(static_cast<char>(0xc0 | (code >> 6)));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3f)));
+        }
+    }
+    out.push_back('\n');
+}
+
+}  // namespace
+
+void readScreenText(const Surface& surface, std::string& out) {
+    out.clear();
+    std::array<std::array<int, textColumns>, textRows> grid{};
+    for (int row = 0; row < textRows; ++row)
+        for (int column = 0; column < textColumns; ++column)
+            grid[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] =
+                readCell(surface, row, column);
+    // The picture's lines, then the margin's.
+    for (const bool inViewport : {true, false}) {
+        for (const auto& codes : grid) {
+            for (int start = 0; start < textColumns;) {
+                if (codes[static_cast<std::size_t>(start)] < 0) {
+                    ++start;
+                    continue;
+                }
+                int end = start;
+                while (end < textColumns && codes[static_cast<std::size_t>(end)] >= 0)
+                    ++end;
+                if ((start >= firstViewportColumn) == inViewport)
+                    appendLine(out, codes.data() + start, end - start);
+                start = end;
+            }
+        }
+    }
+}
+
+bool noteRunPoll(RunWatch& w) {
+    if (w.running || ++w.pollsSinceWait < runPolls)
+        return false;
+    w.running = true;
+    w.sequence = w.sequence == 0 ? w.firstSequence : w.sequence + 1;
+    return true;
+}
+
+bool noteRunWait(RunWatch& w) {
+    w.pollsSinceWait = 0;
+    if (!w.running)
+        return false;
+    w.running = false;
+    return true;
+}
+
+void runLabel(const RunWatch& w, char* out, std::size_t size) {
+    if (size == 0)
+        return;
+    out[0] = '\0';
+    if (w.sequence > 0)
+        std::snprintf(out, size, "Sequence %d of %d, %s", w.sequence, w.sequenceCount,
+                      w.running ? "running" : "ended");
 }
 
 }  // namespace threebody

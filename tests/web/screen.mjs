@@ -107,6 +107,8 @@ export async function openPage(browser, url, size = { width: 1400, height: 1000 
                                contextOptions = {}) {
   const context = await browser.newContext({ viewport: size, ...contextOptions });
   await context.addInitScript(() => {
+    // Whether the program rests, waiting for something from the page.
+    window.programRests = () => Boolean(window.Module && window.Module.threebodyWakeUp);
     window.statusLines = [];
     document.addEventListener('DOMContentLoaded', () => {
       const line = document.getElementById('status');
@@ -124,7 +126,7 @@ export async function openPage(browser, url, size = { width: 1400, height: 1000 
   page.on('request', (r) => page.requests.push(r.url()));
   await page.goto(url);
   await page.waitForFunction(() => window.threebodyStatus.state === 'running' &&
-                                   window.threebodyStatus.waits > 2);
+                                   window.threebodyStatus.waits >= 1 && programRests());
   return page;
 }
 
@@ -219,11 +221,14 @@ export async function walkWithN(page) {
   }
 }
 
-// Waits until the program has polled the keyboard in at least `frames` more turns.
+// Waits until the program has polled the keyboard in at least `frames` more turns, or has
+// taken what came and rests again, waiting for a key.
 export async function letProgramRun(page, frames) {
   const st = await status(page);
-  await page.waitForFunction((n) => window.threebodyStatus.waits + window.threebodyStatus.polls >= n,
-                             st.waits + st.polls + frames);
+  await page.waitForFunction(([from, n]) => {
+    const done = window.threebodyStatus.waits + window.threebodyStatus.polls;
+    return done >= from + n || (done > from && programRests());
+  }, [st.waits + st.polls, frames]);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "web/web_host.h"
+#include "web/web_rules.h"
 
 using namespace threebody;
 
@@ -39,15 +41,12 @@ TEST(WebKeys, MapsBrowserKeysAsThePcKeyboardWould) {
         {"Ctrl+digit", {"5", "Digit5", true}, K::ignored, {}, false},
         {"AltGr+Q types @", {"@", "KeyQ", true, true}, K::keystroke, ordinaryKey('@'), true},
         {"Alt+C stays the browser's", {"c", "KeyC", false, true}, K::ignored, {}, false},
-        {"Alt+Enter stays the page's", {"Enter", "Enter", false, true}, K::ignored, {}, false},
         {"Meta+C", {"c", "KeyC", false, false, false, true}, K::ignored, {}, false},
         {"Enter", {"Enter", "Enter"}, K::keystroke, ordinaryKey(13), true},
         {"keypad Enter", {"Enter", "NumpadEnter"}, K::keystroke, ordinaryKey(13), true},
         {"Ctrl+Enter", {"Enter", "Enter", true}, K::keystroke, ordinaryKey(13), false},
         {"Escape", {"Escape", "Escape"}, K::keystroke, ordinaryKey(27), true},
         {"Backspace", {"Backspace", "Backspace"}, K::keystroke, ordinaryKey(8), true},
-        {"Tab", {"Tab", "Tab"}, K::keystroke, ordinaryKey(9), true},
-        {"Shift+Tab", {"Tab", "Tab", false, false, true}, K::keystroke, ordinaryKey(9), true},
         {"up", {"ArrowUp", "ArrowUp"}, K::keystroke, extendedKey(72), true},
         {"down", {"ArrowDown", "ArrowDown"}, K::keystroke, extendedKey(80), true},
         {"left", {"ArrowLeft", "ArrowLeft"}, K::keystroke, extendedKey(75), true},
@@ -109,6 +108,9 @@ TEST(WebKeys, TheHostKeysAreThePages) {
         {"Alt+keypad 0", {"0", "Numpad0", false, true}, HostKey::startingPace},
         {"Alt+S", {"s", "KeyS", false, true}, HostKey::savePicture},
         {"Alt+R", {"r", "KeyR", false, true}, HostKey::record},
+        {"Alt+O", {"o", "KeyO", false, true}, HostKey::openStory},
+        {"Alt+Enter", {"Enter", "Enter", false, true}, HostKey::fullScreen},
+        {"Alt+keypad Enter", {"Enter", "NumpadEnter", false, true}, HostKey::fullScreen},
         // Dvorak: the key typing "r" sits where QWERTY has O; the letter decides.
         {"Alt+R on Dvorak", {"r", "KeyO", false, true}, HostKey::record},
         {"Alt+L on Dvorak, where QWERTY has P", {"l", "KeyP", false, true}, HostKey::none},
@@ -272,4 +274,136 @@ TEST(WebPacing, ASlowMachineEndsTurnsOnTimeAndDoesNotRaceAfterAStall) {
     while (!pollEndsTurn(p, 10'000.0))
         ++polls;
     EXPECT_EQ(polls + 1, static_cast<int>(2000 * p.maxBacklog_ms / 1000.0));
+}
+
+namespace {
+
+// A host for printing onto a surface: nothing to show and no keys.
+struct QuietHost final : Host {
+    void waitForInput(DisplayServices&) override {}
+};
+
+// A screen like the program's: the light-blue background with a black viewport, the texts
+// printed into its grid.
+struct PrintedScreen {
+    QuietHost host;
+    std::unique_ptr<DisplayServices> ds = std::make_unique<DisplayServices>(host);
+
+    PrintedScreen() {
+        ds->surface.fill(colour::lightBlue);
+        for (int y = 17; y <= 330; ++y)
+            for (int x = 180; x <= 595; ++x)
+                ds->surface[static_cast<std::size_t>(y) * surfaceWidth + x] = colour::black;
+    }
+    void print(int row, int column, int colour, std::string_view text) {
+        setTextColour(*ds, colour);
+        setTextCursor(*ds, row, column);
+        printLine(*ds, text);
+    }
+    std::string text() const {
+        std::string out;
+        out.reserve(screenTextMaxBytes);
+        readScreenText(ds->surface, out);
+        return out;
+    }
+};
+
+}  // namespace
+
+// The text of a screen as the program printed it: the viewport's lines first, then the
+// margin's, trimmed, without the rules of one repeated symbol.
+TEST(WebScreenText, ReadsTheLinesThatTheGridShows) {
+    PrintedScreen s;
+    s.print(5, 30, 7, "*****************");
+    s.print(6, 30, 14, "Trellimbarquovent");
+    s.print(7, 30, 7, "*****************");
+    s.print(10, 30, 11, "Ostravelinque, caf\xe9");
+    s.print(12, 2, 7, " Press C           ");
+    s.print(13, 2, 7, "  to clear screen  ");
+    s.print(13, 30, 7, "beside the panel");
+    EXPECT_EQ(s.text(),
+              "Trellimbarquovent\nOstravelinque, caf\xc3\xa9\nbeside the panel\n"
+              "Press C\nto clear screen\n");
+
+    // A closing text that starts in the margin and runs on into the viewport is one line.
+    s.print(22, 1, 7, "*Break*");
+    s.print(23, 1, 7, "Hit any key to return to system");
+    const std::string text = s.text();
+    EXPECT_NE(text.find("\n*Break*\nHit any key to return to system\n"), std::string::npos) << text;
+}
+
+TEST(WebScreenText, APictureIsNoText) {
+    PrintedScreen s;
+    // Discs of two colours over a cell, and one of the background's cells: neither is text.
+    for (int x = 240; x < 248; ++x) {
+        s.ds->surface[static_cast<std::size_t>(100) * surfaceWidth + x] = 12;
+        s.ds->surface[static_cast<std::size_t>(101) * surfaceWidth + x] = 15;
+    }
+    EXPECT_EQ(s.text(), "");
+    s.print(3, 30, 7, "a line above the picture");
+    EXPECT_EQ(s.text(), "a line above the picture\n");
+}
+
+TEST(WebRunWatch, NamesTheRunByItsPollsAndWaits) {
+    RunWatch w{7, 8};
+    char label[64];
+    runLabel(w, label, sizeof label);
+    EXPECT_STREQ(label, "");
+    // A page: a poll or two between waits, however long it stands.
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_FALSE(noteRunPoll(w));
+        EXPECT_FALSE(noteRunWait(w));
+    }
+    // A run: polls on and on; the name changes once.
+    int changes = 0;
+    for (int i = 0; i < 1000; ++i)
+        changes += noteRunPoll(w) ? 1 : 0;
+    EXPECT_EQ(changes, 1);
+    runLabel(w, label, sizeof label);
+    EXPECT_STREQ(label, "Sequence 7 of 8, running");
+    EXPECT_TRUE(noteRunWait(w));
+    runLabel(w, label, sizeof label);
+    EXPECT_STREQ(label, "Sequence 7 of 8, ended");
+    for (int i = 0; i < runPolls; ++i)
+        noteRunPoll(w);
+    runLabel(w, label, sizeof label);
+    EXPECT_STREQ(label, "Sequence 8 of 8, running");
+}
+
+// The program's keys are typed only into the picture; the host keys act wherever the focus
+// is, and Tab moves it.
+TEST(WebKeys, TheProgramHasTheKeysOnlyWhileThePictureHasTheFocus) {
+    struct Case {
+        const char* name;
+        BrowserKeyEvent event;
+        BrowserKeyKind kind;
+        bool preventDefault;
+    };
+    using K = BrowserKeyKind;
+    const Case cases[] = {
+        {"Enter on a button", {"Enter", "Enter"}, K::ignored, false},
+        {"Space on a button", {" ", "Space"}, K::ignored, false},
+        {"n on a button", {"n", "KeyN"}, K::ignored, false},
+        {"Alt+P on a button", {"p", "KeyP", false, true}, K::hostKey, true},
+        {"Pause on a button", {"Pause", "Pause"}, K::hostKey, true},
+        {"Alt+O on a button", {"o", "KeyO", false, true}, K::hostKey, true},
+        {"Ctrl+Pause on a button", {"Pause", "Pause", true}, K::breakChord, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BrowserKeyEvent e = c.event;
+        e.pictureFocused = false;
+        const BrowserKeyAction a = mapBrowserKey(e);
+        EXPECT_EQ(a.kind, c.kind);
+        EXPECT_EQ(a.preventDefault, c.preventDefault);
+    }
+    for (const bool shift : {false, true}) {
+        for (const bool focused : {false, true}) {
+            BrowserKeyEvent tab{"Tab", "Tab", false, false, shift};
+            tab.pictureFocused = focused;
+            const BrowserKeyAction a = mapBrowserKey(tab);
+            EXPECT_EQ(a.kind, BrowserKeyKind::ignored);
+            EXPECT_FALSE(a.preventDefault);
+        }
+    }
 }
