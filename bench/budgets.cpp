@@ -32,6 +32,11 @@ namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
+// How far a busy machine may stretch a time ratio: memory-bound work (pictures, the run loop's
+// drawing) slows more than the bare loop's arithmetic when every core copies memory, by up to
+// twice in the suite's runs; a regression worth failing for is larger.
+constexpr double busySlack = 3.0;
+
 // Eleven blocked waits (title, introduction, eight pages, credits) cut it into twelve.
 constexpr std::size_t demonstrationStretches = 12;
 
@@ -181,7 +186,12 @@ void measureMemory(const std::string& program, const std::filesystem::path& dir,
 
 struct Report {
     std::ostream& out;
+    // What a time ratio may reach, as a multiple of its budget.
+    double slack = 1.0;
     bool allMet = true;
+    void ratio(const char* what, double value, double budget) {
+        this->budget(what, value, slack * budget, "x");
+    }
     void budget(const char* what, double value, double limit, const char* unit) {
         const bool met = value <= limit;
         allMet = allMet && met;
@@ -251,7 +261,10 @@ int checkBudgets(const BudgetOptions& options, std::ostream& out) {
     const double bare = total(fig.bare), rk4 = total(fig.steps), loop = total(fig.loop);
     const double demonstration = total(fig.demonstration);
 
-    Report report{out};
+    Report report{out, options.busyMachine ? busySlack : 1.0};
+    if (options.busyMachine)
+        out << "On a busy machine: each time ratio may reach " << busySlack
+            << " times its budget.\n";
     out << "Fastest of " << options.rounds << " rounds over the " << stepsOfDemonstration()
         << " steps of the eight runs:\n";
     report.figure("bare loop", steps / bare);
@@ -263,22 +276,22 @@ int checkBudgets(const BudgetOptions& options, std::ostream& out) {
     report.figure("run loop (runSequence, headless)", steps / loop);
     report.figure("whole demonstration (headless, unpaced)", steps / demonstration);
 
-    report.budget("rk4Step / bare loop", rk4 / bare, 1.10, "x");
+    report.ratio("rk4Step / bare loop", rk4 / bare, 1.10);
 #ifdef THREEBODY_OUTSIDE_BARE_LOOP
-    report.budget("rk4Step / bare loop kept outside", rk4 / outside, 1.10, "x");
+    report.ratio("rk4Step / bare loop kept outside", rk4 / outside, 1.10);
 #endif
-    report.budget("run-loop iteration / rk4Step", loop / rk4, 1.5, "x");
-    report.budget("whole demonstration / its steps alone", demonstration / rk4, 1.6, "x");
+    report.ratio("run-loop iteration / rk4Step", loop / rk4, 1.5);
+    report.ratio("whole demonstration / its steps alone", demonstration / rk4, 1.6);
 
     const double walk = pf.walk.seconds;
     report.seconds("one headless walk", walk);
     report.seconds("--render run8", pf.renderRun8.seconds);
     report.seconds("--record run8", pf.recordRun8.seconds);
     report.seconds("--render all", pf.renderAll.seconds);
-    report.budget("--render run8 / one headless walk", pf.renderRun8.seconds / walk, 1.3, "x");
-    report.budget("--render all / one headless walk", pf.renderAll.seconds / walk, 1.3, "x");
-    report.budget("--record run8 / --render run8", pf.recordRun8.seconds / pf.renderRun8.seconds,
-                  3.0, "x");
+    report.ratio("--render run8 / one headless walk", pf.renderRun8.seconds / walk, 1.3);
+    report.ratio("--render all / one headless walk", pf.renderAll.seconds / walk, 1.3);
+    report.ratio("--record run8 / --render run8", pf.recordRun8.seconds / pf.renderRun8.seconds,
+                 3.0);
     report.budget("file of --record run8", static_cast<double>(pf.recordBytes) / (1024.0 * 1024.0),
                   2.0, "MiB");
     if (!options.renderProgram.empty()) {

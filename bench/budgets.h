@@ -11,6 +11,10 @@ struct BudgetOptions {
     // The program whose peak memory is checked while it renders and records the last run;
     // none when empty.
     std::string renderProgram;
+    // On a machine that other work keeps busy (the test suite, a parallel build): each time
+    // ratio is allowed three times its budget, so that only a gross regression fails. Memory
+    // and file sizes keep their budgets.
+    bool busyMachine = false;
 };
 
 // Measures every budget in this one process and prints one line per budget. Returns 0 when

@@ -3,6 +3,8 @@
 set(cases
   "--rounds 3|--rounds"
   "--render-program x|--render-program"
+  "--busy-machine|--busy-machine"
+  "--check-budgets --busy-machine --busy-machine|--busy-machine"
   "--check-budgets --rounds 0|--rounds"
   "--check-budgets --rounds 1001|--rounds"
   "--check-budgets --rounds -1|--rounds"

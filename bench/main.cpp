@@ -14,7 +14,8 @@ namespace {
 
 constexpr const char* usageHint =
     "Usage: threebody-bench [benchmark options]\n"
-    "       threebody-bench --check-budgets [--rounds N] [--render-program PATH]";
+    "       threebody-bench --check-budgets [--rounds N] [--render-program PATH] "
+    "[--busy-machine]";
 
 int badInput(const std::string& problem) {
     std::cerr << "threebody-bench: " << problem << '\n' << usageHint << '\n';
@@ -52,6 +53,9 @@ int main(int argc, char** argv) {
             },
             ""))
         ->check(CLI::Range(1, 1000).description(""))
+        ->needs(budgets);
+    app.add_flag("--busy-machine", options.busyMachine,
+                 "Allow each time ratio three times its budget")
         ->needs(budgets);
     app.add_option("--render-program", options.renderProgram,
                    "The program whose peak memory is checked")

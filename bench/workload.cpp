@@ -1,6 +1,6 @@
 #include "workload.h"
 
-#include <time.h>
+#include <sys/resource.h>
 
 #include "driver/demonstration.h"
 #include "driver/screen_layout.h"
@@ -81,9 +81,12 @@ void loadRun(Stage& stage, int k) {
 }
 
 double threadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 namespace {

@@ -54,7 +54,8 @@ struct DemonstrationTimer {
 };
 std::uint64_t runWholeDemonstration(DemonstrationTimer& timer);
 
-// Processor time of this thread in seconds: time the machine gave to other work is not in it.
+// Processor time of this thread in seconds, user and system (getrusage): time the machine
+// gave to other work is not in it.
 double threadSeconds();
 
 }  // namespace threebody::bench

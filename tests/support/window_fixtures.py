@@ -121,10 +121,11 @@ JWM_CONFIG = """<?xml version="1.0"?>
 """
 
 
-@pytest.fixture(scope="module")
+@pytest.fixture
 def window_manager(request, display, tmp_path_factory):
-    """A small window manager (jwm) on the display, for what only a window manager grants,
-    such as full screen; up once it names its check window on the root window."""
+    """A small window manager (jwm) on the display for one test, for what only a window
+    manager grants, such as full screen; up once it names its check window on the root
+    window."""
     require_tools(request.module, ("jwm", "xprop"))
     config = tmp_path_factory.mktemp("jwm") / "jwmrc"
     config.write_text(JWM_CONFIG)

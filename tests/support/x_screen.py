@@ -290,6 +290,9 @@ class Program:
         r = run(["xdotool", "getwindowgeometry", "--shell", self.window],
                 env=dict(os.environ, DISPLAY=self.display))
         values = dict(line.split("=", 1) for line in r.stdout.split() if "=" in line)
+        if not all(k in values for k in ("X", "Y", "WIDTH", "HEIGHT")):
+            raise Failed(f"the window {self.window} is gone (status {self.process.poll()}); "
+                         f"stderr: {self.error_text()[-600:]}")
         return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
 
     def keys(self, *keys, delay_ms=60):

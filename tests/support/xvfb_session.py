@@ -1,4 +1,6 @@
-"""What the window tests share: their checks and a virtual X server of their own."""
+"""A virtual X server of a test's own (start_xvfb), and Failed, which stops a test. The window
+tests run on pytest with the fixtures in window_fixtures.py; check, summary and
+x_screen.walk_on_xvfb remain for a script not yet moved to them."""
 
 import os
 import subprocess
