@@ -233,9 +233,8 @@ window.threebodyStatus = {
   function setState(state, message = '', error = false) {
     window.threebodyStatus.state = state;
     page.dataset.state = state;
-    clearTimeout(news.timer);
     if (message) say(message, error);
-    else { news.text = ''; showStatus(); }
+    else showStatus();
     enableControls();
     layout();
   }
@@ -523,6 +522,8 @@ window.threebodyStatus = {
       canvas.focus();
     },
     onThreebodyStart: function () {
+      // Loaded, or started again: what was said of the loading or the end is over.
+      if (!running()) news.text = '';
       window.threebodyStatus.exitStatus = null;
       window.threebodyStatus.error = null;
       setState('running');

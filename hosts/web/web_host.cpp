@@ -190,6 +190,7 @@ const char* WebHost::enterGraphics(DisplayServices& ds) {
     if (webCanvasReady(surfaceWidth, surfaceHeight) == 0)
         return "the page has no canvas with id \"screen\"";
     shownOnce = false;
+    textOnce = false;
     showSurface(*this, ds);
     return nullptr;
 }
@@ -242,7 +243,8 @@ void WebHost::waitForInput(DisplayServices& ds) {
             if (betweenTurns)
                 betweenTurns(ds);
         }
-    } else {
+    } else if (!ds.breakRequested.load() && ds.keys.empty()) {
+        // A break or a key that came during the poll before is taken at once.
         restUntilWoken();
     }
     takeWalkRequest(*this, ds);

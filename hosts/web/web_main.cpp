@@ -96,6 +96,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void threebodyRestart() {
 
 int main() {
     WebHost host;
+    // The page shows the program as running from here, so that what is said next stands.
+    webReportStart();
     const std::string rate = webRateParameter();
     if (!rate.empty()) {
         const RateParameter parsed = parseRateParameter(rate);
@@ -164,7 +166,8 @@ int main() {
         }
         host.runWatch = {options.firstSequence.value_or(1),
                          static_cast<int>(options.catalogue.sequences.size())};
-        webReportStart();
+        if (!first)
+            webReportStart();
         attachWebKeyboard(host, *ds);
         status = runDemonstration(*ds, options);
         detachWebKeyboard();

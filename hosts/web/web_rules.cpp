@@ -318,8 +318,14 @@ void readScreenText(const Surface& surface, std::string& out) {
         for (int column = 0; column < textColumns; ++column)
             grid[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] =
                 readCell(surface, row, column);
-    // The picture's lines, then the margin's.
-    for (const bool inViewport : {true, false}) {
+    // The picture's lines, then the margin's, then those that start in its first column.
+    enum class Place { viewport, margin, firstColumn };
+    const auto placeOf = [](int start) {
+        return start >= firstViewportColumn ? Place::viewport
+               : start == 0                 ? Place::firstColumn
+                                            : Place::margin;
+    };
+    for (const Place place : {Place::viewport, Place::margin, Place::firstColumn}) {
         for (const auto& codes : grid) {
             for (int start = 0; start < textColumns;) {
                 if (codes[static_cast<std::size_t>(start)] < 0) {
@@ -329,7 +335,7 @@ void readScreenText(const Surface& surface, std::string& out) {
                 int end = start;
                 while (end < textColumns && codes[static_cast<std::size_t>(end)] >= 0)
                     ++end;
-                if ((start >= firstViewportColumn) == inViewport)
+                if (placeOf(start) == place)
                     appendLine(out, codes.data() + start, end - start);
                 start = end;
             }

@@ -6,16 +6,16 @@
 // another browser.
 
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import pngjs from 'pngjs';
 
+import { usePage } from './fixture.mjs';
+
 import {
-  bodyColours, cell, cells, census, count, glyph, height, launchBrowser, letProgramRun,
-  openPage as openPageAt, palette, panel, readSurface, screenKind, serve, status, statusLine,
-  timeLimit, viewport, waitForKind, waitForScreen, walkWithN, webRoot, width,
+  bodyColours, cell, cells, census, count, glyph, height, letProgramRun, palette, panel,
+  readSurface, screenKind, status, statusLine, timeLimit, viewport, waitForKind, waitForScreen,
+  walkWithN, width,
 } from './screen.mjs';
 
 const { PNG } = pngjs;
@@ -23,34 +23,10 @@ const { PNG } = pngjs;
 // ---------------------------------------------------------------------------------------------
 // Serving and the browser
 
-let server;
-let browser;
-let origin;
-const opened = [];
+const shared = usePage();
 
-before(async () => {
-  assert.ok(fs.existsSync(path.join(webRoot, 'index.html')) &&
-            fs.existsSync(path.join(webRoot, 'threebody.wasm')),
-            `no page in ${webRoot}: build it with cmake --preset web && cmake --build --preset web`);
-  server = await serve(webRoot);
-  origin = `http://127.0.0.1:${server.address().port}`;
-  browser = await launchBrowser();
-}, timeLimit);
-
-after(async () => {
-  await browser?.close();
-  server?.close();
-  const offHost = opened.flatMap((page) => page.requests)
-    .filter((url) => !url.startsWith(origin) && !url.startsWith('data:'));
-  assert.deepEqual(offHost, [], 'the page fetched from another host');
-}, timeLimit);
-
-async function openPage(query = '', size = undefined, deviceScaleFactor = 1, contextOptions = {}) {
-  const page = await openPageAt(browser, `${origin}/${query}`, size,
-                                { deviceScaleFactor, ...contextOptions });
-  opened.push(page);
-  return page;
-}
+const openPage = (query = '', size = undefined, deviceScaleFactor = 1, contextOptions = {}) =>
+  shared.open(query, size, { deviceScaleFactor, ...contextOptions });
 
 // The status with the page's own clock, to measure a pace by.
 const timedStatus = (page) =>
@@ -115,7 +91,10 @@ describe('the demonstration in a web page', () => {
     for (const size of [{ width: 1400, height: 1000 }, { width: 800, height: 600 },
                         { width: 2000, height: 1600 }, { width: 500, height: 900 }]) {
       await page.setViewportSize(size);
-      await page.waitForTimeout(100);
+      // The browser runs the resize handlers before the next frame's callbacks: two frames on,
+      // the page has laid the canvas out for the new size.
+      await page.evaluate(() => new Promise((resolve) =>
+        requestAnimationFrame(() => requestAnimationFrame(resolve))));
       const box = await page.evaluate(() => {
         const c = document.getElementById('screen');
         const r = c.getBoundingClientRect();
@@ -214,7 +193,7 @@ describe('the demonstration in a web page', () => {
     await page.keyboard.press('x');
     await page.waitForFunction(() => window.threebodyStatus.state === 'ended');
     assert.equal((await status(page)).exitStatus, 0);
-    assert.match(await page.textContent('#status'), /ended.*[Rr]eload/);
+    assert.match(await page.textContent('#status'), /ended.*Start again/);
     const last = await readSurface(page);
     assert.ok(last.every((c, i) => c === credits[i]), 'the canvas keeps its last picture');
     // The keys are the browser's again.
@@ -255,13 +234,13 @@ describe('the demonstration in a web page', () => {
 
     // The prompt waits for a key of its own, once its short pause is over; a key pressed
     // before that would be discarded.
-    const pausing = (await status(page)).waits;
-    await page.waitForFunction((n) => window.threebodyStatus.waits > n + 5, pausing);
+    await page.waitForFunction(() => programRests() &&
+                               /Hit any key/.test(window.threebodyStatus.screenText));
     assert.equal((await status(page)).state, 'running', 'the program ended before its key');
     await page.keyboard.press('x');
     await page.waitForFunction(() => window.threebodyStatus.state === 'ended');
     assert.equal((await status(page)).exitStatus, 0);
-    assert.match(await page.textContent('#status'), /ended.*[Rr]eload/);
+    assert.match(await page.textContent('#status'), /ended.*Start again/);
     const last = await readSurface(page);
     assert.ok(last.every((c, i) => c === s[i]), 'the canvas keeps its last picture');
     await page.context().close();
@@ -402,7 +381,8 @@ describe('the playback controls, saving, recording and touch', () => {
     await waitForStatus(page, /^paused$/, 'Alt+P');
     assert.equal(await page.title(), 'The Three-Body Problem \u2014 paused');
     assert.equal(await page.getAttribute('#pause', 'aria-label'), 'Resume');
-    await page.waitForTimeout(100);
+    // Held: the program rests until it is resumed.
+    await page.waitForFunction(() => programRests());
     const before = await readSurface(page);
     const pollsBefore = (await status(page)).polls;
     await page.keyboard.press('n');
@@ -421,8 +401,8 @@ describe('the playback controls, saving, recording and touch', () => {
     await waitForStatus(page, /^paused$/, 'Pause');
     await page.keyboard.press('Control+Pause');
     await waitForScreen(page, (t) => changedRows(t).length === 2, 'the break texts');
-    const pausing = (await status(page)).waits;
-    await page.waitForFunction((n) => window.threebodyStatus.waits > n + 5, pausing);
+    await page.waitForFunction(() => programRests() &&
+                               /Hit any key/.test(window.threebodyStatus.screenText));
     await page.keyboard.press('x');
     await page.waitForFunction(() => window.threebodyStatus.state === 'ended', null,
                                { timeout: 5000 });
@@ -452,7 +432,8 @@ describe('the playback controls, saving, recording and touch', () => {
     await page.click('#pause');
     await waitForStatus(page, /^paused$/, 'the pause button');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
-    await page.waitForTimeout(100);
+    // Held: the program rests until it is resumed.
+    await page.waitForFunction(() => programRests());
     const before = await readSurface(page);
     const polls = (await status(page)).polls;
     await page.waitForTimeout(1000);
@@ -498,7 +479,8 @@ describe('the playback controls, saving, recording and touch', () => {
     await page.waitForTimeout(500);
     await page.keyboard.press('Alt+p');
     await waitForStatus(page, /^paused$/, 'Alt+P');
-    await page.waitForTimeout(100);
+    // Held: the program rests until it is resumed.
+    await page.waitForFunction(() => programRests());
     const run = await readSurface(page);
     const button = await downloadOf(page, () => page.click('#save'));
     assert.match(button.name, timestampName('png'));

@@ -221,14 +221,13 @@ export async function walkWithN(page) {
   }
 }
 
-// Waits until the program has polled the keyboard in at least `frames` more turns, or has
-// taken what came and rests again, waiting for a key.
+// Waits until the program has polled the keyboard in at least `frames` more turns, or rests,
+// waiting for a key, with everything the page gave it taken (a key wakes it at once).
 export async function letProgramRun(page, frames) {
   const st = await status(page);
-  await page.waitForFunction(([from, n]) => {
-    const done = window.threebodyStatus.waits + window.threebodyStatus.polls;
-    return done >= from + n || (done > from && programRests());
-  }, [st.waits + st.polls, frames]);
+  await page.waitForFunction(([from, n]) => programRests() ||
+    window.threebodyStatus.waits + window.threebodyStatus.polls >= from + n,
+  [st.waits + st.polls, frames]);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -302,3 +301,51 @@ export const differingPixels = (a, b) => a.reduce((n, c, i) => n + (c === b[i] ?
 // The time limit of every test and hook: a page that stops answering fails its test instead of
 // holding up the suite.
 export const timeLimit = { timeout: 180_000 };
+
+// ---------------------------------------------------------------------------------------------
+// The screens' texts, line by line as the program prints them (leading and trailing spaces
+// trimmed, the rules of asterisks left out), for the page's text of the screen.
+
+export const screenTexts = {
+  title: ['Trellimbarquovent', 'by', 'Ostravelinque', 'Software illustrating page 136:',
+          'The Three-Body Problem'],
+  introduction: ['This software shows the motion of', 'three equal point masses which',
+                 'attract one another according to', 'the law of gravitation.'],
+  panel: ['Press C', 'to clear screen', 'Press and', 'hold down C', 'for animation',
+          'Press N for next', 'sequence', 'Press Ctrl-Break', 'to Exit'],
+  narration: [
+    ['The first sequence is the', 'example on pages 136-137....'],
+    ['If we slightly change the starting', 'position of one of the masses, the',
+     'motion soon evolves differently...'],
+    ['At least 3 masses are needed', 'for motion of this complexity.',
+     'With only 2 masses, the motion', 'is more simple...'],
+    ['As Kestavin showed in 1772, it is', 'POSSIBLE to make three attracting',
+     'masses behave in a simple way....'],
+    ['But this simple 3-body motion is', 'UNSTABLE. If one of the masses',
+     'is very slightly out of place', 'initially, the simple motion soon', 'breaks up....'],
+    ['Here is another example of a simple', '3-body motion breaking up because',
+     'of instability....'],
+    ['And yet, quite remarkably, a simple', '3-body motion which is STABLE was',
+     'discovered as recently as 1993, by', 'Quorlind, of the Brevanth Institute.',
+     'It involves a figure-of-eight....'],
+    ['This motion is stable, in the sense', 'that if one of the masses is very',
+     'slightly out of place initially, the', 'figure-of-eight doesn\'t break up -',
+     'it just slowly precesses....'],
+  ],
+  // The credits' lines that are given; the web address (after "Further information:") and
+  // the copyright notice are the program's own.
+  credits: ['The book', 'Trellimbarquovent', 'by Ostravelinque', 'was published by',
+            'Quendrallow in 2OO2', 'Further information:'],
+  closing: ['*Break*', 'Hit any key to return to system'],
+};
+
+// The page's text of the screen as assistive technology has it: the paragraphs of the
+// "Screen text" region in Playwright's ARIA snapshot.
+export async function spokenScreenText(page) {
+  const snapshot = await page.getByRole('region', { name: 'Screen text' }).ariaSnapshot();
+  return snapshot.split('\n')
+    .map((line) => line.match(/^\s*- paragraph: (.*)$/))
+    .filter(Boolean)
+    .map((m) => m[1].replace(/^"(.*)"$/, '$1').replace(/\\"/g, '"').replace(/''/g, "'")
+      .replace(/^'(.*)'$/, '$1'));
+}

@@ -12,9 +12,11 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 
+import { usePage } from './fixture.mjs';
+
 import {
-  cells, census, count, differingPixels, launchBrowser, learnGlyphs, openPage, panel, readRow,
-  readSurface, serve, status, statusLine, timeLimit, waitForKind, waitForScreen, walkWithN,
+  cells, census, count, differingPixels, learnGlyphs, openPage, panel, readRow,
+  readSurface, status, statusLine, timeLimit, waitForKind, waitForScreen, walkWithN,
   webRoot,
 } from './screen.mjs';
 
@@ -22,23 +24,9 @@ const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'threebody-one-file-test-'
 const onePage = path.join(scratch, 'threebody.html');
 const pageUrl = pathToFileURL(onePage).href;
 
-let server;
-let browser;
-
-before(async () => {
-  const built = path.join(webRoot, 'threebody.html');
-  assert.ok(fs.existsSync(built),
-            `no ${built}: build it with cmake --preset web && cmake --build --preset web`);
-  fs.copyFileSync(built, onePage);
-  server = await serve(webRoot);
-  browser = await launchBrowser();
-}, timeLimit);
-
-after(async () => {
-  await browser?.close();
-  server?.close();
-  fs.rmSync(scratch, { recursive: true, force: true });
-}, timeLimit);
+const shared = usePage({ files: ['index.html', 'threebody.wasm', 'threebody.html'] });
+before(() => fs.copyFileSync(path.join(webRoot, 'threebody.html'), onePage));
+after(() => fs.rmSync(scratch, { recursive: true, force: true }));
 
 // What a page opened from the file asked for besides itself (with any query) and data:
 // addresses.
@@ -48,11 +36,11 @@ const fetched = (page) =>
 describe('the page in one file', () => {
   test('from a file:// address: the served page\'s title, a run, the credits and the end, ' +
        'and nothing fetched', timeLimit, async () => {
-    const served = await openPage(browser, `http://127.0.0.1:${server.address().port}/`);
+    const served = await shared.open();
     const servedTitle = await readSurface(served);
     await served.context().close();
 
-    const page = await openPage(browser, pageUrl);
+    const page = await openPage(shared.browser, pageUrl);
     assert.equal(await page.evaluate(() => location.protocol), 'file:');
     const title = await readSurface(page);
     assert.equal(differingPixels(title, servedTitle), 0, 'the served page\'s title screen');
@@ -86,7 +74,7 @@ describe('the page in one file', () => {
 
   test('from a file:// address: a story from the story button, and ?story= refused with a ' +
        'reason', timeLimit, async () => {
-    const page = await openPage(browser, `${pageUrl}?story=two.toml`);
+    const page = await openPage(shared.browser, `${pageUrl}?story=two.toml`);
     const glyphs = learnGlyphs(await readSurface(page));
     assert.match(await statusLine(page), /^\?story=two\.toml: a page opened from a file/);
 
@@ -106,5 +94,23 @@ describe('the page in one file', () => {
     assert.equal(readRow(first, glyphs, 10, 30, 36), 'Story one: Pythagoras');
     assert.deepEqual(fetched(page), [], 'asked for files besides itself');
     await page.context().close();
+  });
+
+  test('index.html opened from a file says to open threebody.html, and throws nothing',
+       timeLimit, async () => {
+    const context = await shared.browser.newContext();
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    await page.goto(pathToFileURL(path.join(webRoot, 'index.html')).href);
+    await page.waitForFunction(() => window.threebodyStatus.state === 'failed');
+    assert.match(await page.textContent('#status'), /open threebody\.html/);
+    assert.equal(await page.getAttribute('#status', 'data-kind'), 'error');
+    // Whatever the browser may still do with the program's script, nothing is thrown.
+    await page.evaluate(() => new Promise((resolve) =>
+      requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    assert.deepEqual(errors, []);
+    await context.close();
   });
 });

@@ -15,12 +15,14 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { after, describe, test } from 'node:test';
+
+import { usePage } from './fixture.mjs';
 
 import {
-  census, count, desktopProgram, differingPixels, launchBrowser, learnGlyphs, letProgramRun,
-  openPage, panel, readIndexedPng, readRow, readSurface, serve, status, statusLine, timeLimit,
-  waitForKind, waitForScreen, webRoot,
+  census, count, desktopProgram, differingPixels, learnGlyphs, letProgramRun, panel,
+  readIndexedPng, readRow, readSurface, status, statusLine, timeLimit, waitForKind,
+  waitForScreen,
 } from './screen.mjs';
 
 // Two sequences, short enough to end by themselves: 1,501 and 1,001 steps at 2,000 a second.
@@ -83,23 +85,8 @@ const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'threebody-story-test-'));
 const storyFile = path.join(scratch, 'two.toml');
 fs.writeFileSync(storyFile, twoSequences);
 
-let server;
-let browser;
-let origin;
-
-before(async () => {
-  assert.ok(fs.existsSync(path.join(webRoot, 'index.html')),
-            `no page in ${webRoot}: build it with cmake --preset web && cmake --build --preset web`);
-  server = await serve(webRoot, { 'two.toml': storyFile });
-  origin = `http://127.0.0.1:${server.address().port}`;
-  browser = await launchBrowser();
-}, timeLimit);
-
-after(async () => {
-  await browser?.close();
-  server?.close();
-  fs.rmSync(scratch, { recursive: true, force: true });
-}, timeLimit);
+const shared = usePage({ files: ['index.html'], beside: { 'two.toml': storyFile } });
+after(() => fs.rmSync(scratch, { recursive: true, force: true }));
 
 // Every line of a page as the glyphs read it; a character the title screen does not show
 // reads as "?".
@@ -155,10 +142,11 @@ function desktopMessage(t, file) {
 describe('stories on the web page', () => {
   test('a story of two sequences chosen with the story button restarts the demonstration ' +
        'from the title: intro, page 1, run 1, page 2, run 2, credits', timeLimit, async (t) => {
-    const page = await openPage(browser, `${origin}/`);
+    const page = await shared.open();
     const title = await readSurface(page);
     const glyphs = learnGlyphs(title);
-    assert.ok(await page.isVisible('label[for="story-file"]'), 'the story button has a label');
+    assert.equal(await page.getAttribute('#story-file', 'aria-label'), 'Story file');
+    assert.equal(await page.textContent('#story'), 'Story\u2026', 'the Story button');
     assert.equal(await page.getAttribute('#story-file', 'accept'), '.toml');
 
     // The built-in demonstration up to its first narration page.
@@ -219,7 +207,7 @@ describe('stories on the web page', () => {
 
   test('a story with a fault: its line and column in the status line, and the demonstration ' +
        'goes on with its own sequences', timeLimit, async (t) => {
-    const page = await openPage(browser, `${origin}/`);
+    const page = await shared.open();
     const glyphs = learnGlyphs(await readSurface(page));
     // Which files the page reads, to see that a file too large is refused unread.
     await page.evaluate(() => {
@@ -285,7 +273,14 @@ describe('stories on the web page', () => {
 
   test('?story=NAME.toml on the served page: from the page\'s own folder only',
        timeLimit, async () => {
-    const page = await openPage(browser, `${origin}/?story=two.toml`);
+    // With ?start=, from the story's sequence, as --start does with --story.
+    const second = await shared.open('?story=two.toml&start=2');
+    assert.equal(await statusLine(second), 'two.toml: 2 sequences, shown from sequence 2');
+    await second.waitForFunction(() => /Story two: the bodies part/.test(
+      window.threebodyStatus.screenText));
+    await second.context().close();
+
+    const page = await shared.open('?story=two.toml');
     const glyphs = learnGlyphs(await readSurface(page));
     assert.match(await statusLine(page), /^two\.toml: 2 sequences/);
     await page.keyboard.press('x');
@@ -308,10 +303,10 @@ describe('stories on the web page', () => {
       { query: 'missing.toml', message: /^missing\.toml: cannot fetch: HTTP 404/ },
     ];
     for (const c of cases) {
-      const asked = server.asked.length;
-      const p = await openPage(browser, `${origin}/?story=${c.query}`);
+      const asked = shared.server.asked.length;
+      const p = await shared.open(`?story=${c.query}`);
       await waitForStatusLine(p, c.message);
-      const fetched = server.asked.slice(asked).filter((u) => /toml|txt/.test(u));
+      const fetched = shared.server.asked.slice(asked).filter((u) => /toml|txt/.test(u));
       assert.deepEqual(fetched, c.query === 'missing.toml' ? ['/missing.toml'] : [],
                        `${c.query}: what the page fetched`);
       await p.keyboard.press('x');

@@ -333,11 +333,14 @@ TEST(WebScreenText, ReadsTheLinesThatTheGridShows) {
               "Trellimbarquovent\nOstravelinque, caf\xc3\xa9\nbeside the panel\n"
               "Press C\nto clear screen\n");
 
-    // A closing text that starts in the margin and runs on into the viewport is one line.
-    s.print(22, 1, 7, "*Break*");
-    s.print(23, 1, 7, "Hit any key to return to system");
-    const std::string text = s.text();
-    EXPECT_NE(text.find("\n*Break*\nHit any key to return to system\n"), std::string::npos) << text;
+    // The closing texts start in the first column, beside the panel's rows, and come last; one
+    // that runs on into the viewport is one line.
+    s.print(11, 1, 7, "*Break*");
+    s.print(12, 1, 7, "Hit any key to return to system");
+    s.print(14, 2, 7, " Press and         ");
+    EXPECT_EQ(s.text(),
+              "Trellimbarquovent\nOstravelinque, caf\xc3\xa9\nbeside the panel\n"
+              "to clear screen\nPress and\n*Break*\nHit any key to return to system\n");
 }
 
 TEST(WebScreenText, APictureIsNoText) {
