@@ -129,9 +129,9 @@ void drawFourByThree(const Surface& surface, int scale, std::uint32_t* out);
 // else (the background, the picture of a run) no text. The lines are the runs of text cells
 // of a row, trimmed, without those made of one repeated symbol (the rules around the title):
 // first those inside the picture's viewport, top to bottom, then those of the margin (the
-// key-help panel), then those that start in its first column (the closing texts). out gets the lines in
-// UTF-8, each ended by "\n"; it is cleared first and, reserved with screenTextMaxBytes, never
-// grows.
+// key-help panel), then those that start in its first column (the closing texts). out gets the
+// lines in UTF-8, each ended by "\n"; it is cleared first and, reserved with screenTextMaxBytes,
+// never grows.
 inline constexpr std::size_t screenTextMaxBytes = textRows * (textColumns * 2 + 1);
 void readScreenText(const Surface& surface, std::string& out);
 
