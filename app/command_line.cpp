@@ -147,6 +147,8 @@ constexpr const char* footer =
     "Alt+S saves a picture, Alt+R starts/stops a recording: both go to the pictures\n"
     "folder (XDG_PICTURES_DIR in user-dirs.dirs, else the home folder). --render and\n"
     "--record write where -o says.\n"
+    "Alt+H holds each run's end, Alt+Left/Alt+Right go back/forward, Alt+Up to the\n"
+    "title, Alt+Period steps while paused, Alt+I tells the time, Alt+K lists keys.\n"
     "\n"
     "Screens for --render: title, intro, page1..page8 (a narration page), run1..run8\n"
     "(the picture when that run has ended) and credits, or all of them into a folder;\n"
@@ -227,6 +229,9 @@ void declareOptions(CLI::App& app, CommandLine& cl) {
             ->transform(
                 (CLI::IsMember(filterNames) & CLI::Transformer(filterNames)).description("")),
         app.add_flag("--fullscreen", cl.fullscreen, "Start in full screen (Alt+Enter toggles)"),
+        app.add_flag("--hold", cl.hold, "Hold each run's end until Pause (Alt+H toggles)"),
+        app.add_flag("--loop", cl.demonstration.loop,
+                     "After the credits, a key or a minute starts again"),
     };
     for (CLI::Option* opt : windowOnly)
         opt->group("Window");

@@ -46,6 +46,8 @@ WindowOptions windowOptions(const CommandLine& cl) {
     options.stepsPerSecond = cl.rate;
     options.fullscreen = cl.fullscreen;
     options.filter = cl.filter;
+    options.hold = cl.hold;
+    options.loop = cl.demonstration.loop;
     return options;
 }
 

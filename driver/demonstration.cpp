@@ -29,16 +29,37 @@ void carryOverTo(DisplayServices& ds, ProgramState& ps, const Catalogue& catalog
     }
 }
 
+using Screen = Whereabouts::Screen;
+
+// Tells the host where the walk now stands.
+void announce(DisplayServices& ds, Whereabouts& where, Screen screen, int sequence = 0,
+              double endTime = 0.0) {
+    where.screen = screen;
+    where.sequence = sequence;
+    where.endTime = endTime;
+    ds.host.screenShown(ds, where);
+}
+
+// Shows the demonstration from start (the title, a sequence's narration page or the credits) to
+// its credits. Returns only to go round again, with DemonstrationOptions::loop.
 void runAll(DisplayServices& ds, ProgramState& ps, const DemonstrationOptions& options,
-            const RunStartHook& atRunStart) {
-    // The state arrays come zeroed with ps; the screen is made once.
+            ScreenJump start, const RunStartHook& atRunStart) {
+    // The state arrays come zeroed with ps; the screen is made once per walk.
     setUpScreen(ds, ps);
     const Catalogue& catalogue = options.catalogue;
     const auto count = static_cast<int>(catalogue.sequences.size());
-    const int first = options.firstSequence.value_or(0);
-    if (first >= 1 && first <= count) {
+    Whereabouts where;
+    where.sequenceCount = count;
+    where.simTime = &ps.simTime;
+    announce(ds, where, Screen::starting);
+    const int first = start.screen == Screen::page ? start.sequence : 0;
+    const bool toCredits = start.screen == Screen::credits && count >= 1;
+    if (toCredits) {
+        carryOverTo(ds, ps, catalogue, count);
+    } else if (first >= 1 && first <= count) {
         carryOverTo(ds, ps, catalogue, first);
     } else {
+        announce(ds, where, Screen::title);
         showTitleScreen(ds);
 
         checkBreak(ds);
@@ -46,18 +67,27 @@ void runAll(DisplayServices& ds, ProgramState& ps, const DemonstrationOptions& o
         checkBreak(ds);
         ps.sequenceNumber = 1.0;
 
-        if (catalogue.hasIntroduction)
+        if (catalogue.hasIntroduction) {
+            announce(ds, where, Screen::introduction);
             showIntroductionPage(ds, catalogue.introduction);
+        }
     }
     showInstructionPanel(ds);
 
     // sequenceNumber only ever holds small whole numbers, so the exact tests are safe.
-    for (;;) {
+    while (!toCredits) {
         checkBreak(ds);
+        const int n = static_cast<int>(ps.sequenceNumber);
+        const SequenceRecord* record = findSequence(catalogue, ps.sequenceNumber);
+        announce(ds, where, Screen::page, n, record != nullptr ? record->endTime : 0.0);
         setUpSequence(ds, ps, catalogue, ps.sequenceNumber);
         if (atRunStart)
-            atRunStart(ds, static_cast<int>(ps.sequenceNumber));
+            atRunStart(ds, n);
+        announce(ds, where, Screen::run, n, ps.endTime);
         runSequence(ds, ps);
+        // Only a run whose time has passed its end may be held there; "n" goes straight on.
+        if (ps.runKey != "n")
+            announce(ds, where, Screen::runEnded, n, ps.endTime);
         checkBreak(ds);
         ps.sequenceNumber = ps.sequenceNumber + 1.0;
         checkBreak(ds);
@@ -65,23 +95,41 @@ void runAll(DisplayServices& ds, ProgramState& ps, const DemonstrationOptions& o
             break;
     }
 
+    announce(ds, where, Screen::credits);
     showCreditsScreen(ds);
     checkBreak(ds);
-    endProgram(ds);
+    if (!options.loop)
+        endProgram(ds);
+}
+
+// The first walk's start, as the options give it.
+ScreenJump firstStart(const DemonstrationOptions& options) {
+    const auto count = static_cast<int>(options.catalogue.sequences.size());
+    const int first = options.firstSequence.value_or(0);
+    if (first >= 1 && first <= count)
+        return {Screen::page, first};
+    return {Screen::title, 0};
 }
 
 }  // namespace
 
 int runDemonstration(DisplayServices& ds, const DemonstrationOptions& options,
                      const RunStartHook& atRunStart) {
-    // Created once, before anything is shown; every slot starts at 0.
-    ProgramState ps{};
-    try {
-        runAll(ds, ps, options, atRunStart);
-    } catch (const ProgramEnd& end) {
-        return end.status;
+    ScreenJump start = firstStart(options);
+    for (;;) {
+        // Created before anything of a walk is shown; every slot starts at 0. A walk started
+        // again (by a host's jump, or a loop past the credits) starts from a fresh one, so
+        // that what carries over is only what carryOverTo gives.
+        ProgramState ps{};
+        try {
+            runAll(ds, ps, options, start, atRunStart);
+            start = {Screen::title, 0};
+        } catch (const ProgramEnd& end) {
+            return end.status;
+        } catch (const ScreenJump& jump) {
+            start = jump;
+        }
     }
-    return 0;
 }
 
 std::optional<int> parseFirstSequence(std::string_view text, int last) {

@@ -8,6 +8,8 @@
 #include <ctime>
 #include <iostream>
 
+#include "interactive/classroom.h"
+#include "interactive/key_panel.h"
 #include "interactive/playback.h"
 #include "key_translation.h"
 
@@ -70,17 +72,67 @@ void toggleRecording(MainWindow& w) {
     updateTitle(w, now);
 }
 
-// The keys the window keeps for itself. A held key repeats; all but the pace act on the first
-// press only.
+// A held run's end goes on to the next page.
+void goOn(MainWindow& w, FrameExchange& ex) {
+    ex.heldRun.store(0);
+    w.heldRun = 0;
+    wakeProgramThread(ex);
+    updateTitle(w, Clock::now());
+}
+
+void toggleHold(MainWindow& w, FrameExchange& ex) {
+    const bool hold = !ex.hold.load();
+    ex.hold.store(hold);
+    if (!hold && w.heldRun != 0)
+        goOn(w, ex);
+    tell(w, hold ? "holding each run's end" : "not holding run ends");
+}
+
+void walk(MainWindow& w, FrameExchange& ex, WalkKey key) {
+    // Forward from a held end is going on: the next page either way.
+    if (key == WalkKey::forward && w.heldRun != 0) {
+        goOn(w, ex);
+        return;
+    }
+    ex.walkRequest.store(static_cast<int>(key));
+    wakeProgramThread(ex);
+}
+
+// Only paused, and only in a run: a sixtieth of a second's steps, then paused again.
+void stepWhilePaused(MainWindow& w, FrameExchange& ex) {
+    if (!w.paused || w.where.screen != Whereabouts::Screen::run)
+        return;
+    ex.stepsGranted.store(pausedStepCount(stepsPerSecondOf(w.pace)));
+    wakeProgramThread(ex);
+}
+
+void toggleReadout(MainWindow& w) {
+    w.readout = !w.readout;
+    w.readoutWritten = {};
+    updateTitle(w, Clock::now());
+}
+
+void toggleKeyPanel(MainWindow& w) {
+    w.keyPanel = !w.keyPanel;
+    w.pictureIsNew = true;
+    w.redrawNeeded = true;
+}
+
+// The keys the window keeps for itself. A held key repeats; all but the pace and the step act
+// on the first press only.
 void runHostKey(MainWindow& w, FrameExchange& ex, HostKey key, bool repeat) {
-    if (repeat && key != HostKey::slowerPace && key != HostKey::fasterPace)
+    if (repeat && key != HostKey::slowerPace && key != HostKey::fasterPace &&
+        key != HostKey::stepWhilePaused)
         return;
     switch (key) {
         case HostKey::toggleFullscreen:
             toggleFullscreen(w);
             break;
         case HostKey::togglePause:
-            setPaused(w, ex, !w.paused);
+            if (w.heldRun != 0)
+                goOn(w, ex);
+            else
+                setPaused(w, ex, !w.paused);
             break;
         case HostKey::slowerPace:
             setPace(w, ex, slowerPace(w.pace));
@@ -98,6 +150,27 @@ void runHostKey(MainWindow& w, FrameExchange& ex, HostKey key, bool repeat) {
             break;
         case HostKey::toggleRecording:
             toggleRecording(w);
+            break;
+        case HostKey::toggleHold:
+            toggleHold(w, ex);
+            break;
+        case HostKey::back:
+            walk(w, ex, WalkKey::back);
+            break;
+        case HostKey::forward:
+            walk(w, ex, WalkKey::forward);
+            break;
+        case HostKey::toTitle:
+            walk(w, ex, WalkKey::title);
+            break;
+        case HostKey::stepWhilePaused:
+            stepWhilePaused(w, ex);
+            break;
+        case HostKey::toggleReadout:
+            toggleReadout(w);
+            break;
+        case HostKey::toggleKeyPanel:
+            toggleKeyPanel(w);
             break;
     }
 }
@@ -248,6 +321,8 @@ int waitTimeout_ms(const MainWindow& w, Clock::time_point now) {
     }
     if (!w.news.empty())
         until = std::min(until, w.newsUntil);
+    if (w.readout)
+        until = std::min(until, w.readoutWritten + readoutInterval);
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
     return static_cast<int>(std::max<long long>(ms, 0));
 }
@@ -269,6 +344,14 @@ void updateTitle(MainWindow& w, Clock::time_point now) {
     } else if (w.paused) {
         state = "paused";
     }
+    // The classroom controls' standing states follow.
+    if (w.readout && now - w.readoutWritten >= readoutInterval) {
+        w.readoutText = readoutText(w.where, w.shownTime, stepsPerSecondOf(w.pace));
+        w.readoutWritten = now;
+    }
+    state = joinStanding({state, w.heldRun != 0 ? heldText(w.heldRun) : std::string(),
+                          w.capsLock && capsLockMatters(w.where) ? capsLockText : "",
+                          w.readout ? w.readoutText : std::string()});
     const std::string title = titleWith(w.news, state);
     if (title != w.title) {
         w.title = title;
@@ -308,8 +391,16 @@ void presentIfNeeded(MainWindow& w) {
         }
     }
     if (w.havePicture) {
-        w.presenter.present(&w.picture, w.changes.changes(w.picture, w.pictureIsNew));
-        w.changes.shown(w.picture);
+        // The key panel goes over a copy: the picture itself, which pictures and recordings
+        // take, never has it.
+        const Surface* shown = &w.picture;
+        if (w.keyPanel) {
+            w.panelPicture = w.picture;
+            drawKeyPanel(w.panelPicture);
+            shown = &w.panelPicture;
+        }
+        w.presenter.present(shown, w.changes.changes(*shown, w.pictureIsNew));
+        w.changes.shown(*shown);
     } else {
         w.presenter.present(nullptr, {});
     }
@@ -317,14 +408,27 @@ void presentIfNeeded(MainWindow& w) {
     w.redrawNeeded = false;
 }
 
+void readProgramState(MainWindow& w, const FrameExchange& ex) {
+    w.heldRun = ex.heldRun.load();
+    w.where.screen = static_cast<Whereabouts::Screen>(ex.shownScreen.load());
+    w.where.sequence = ex.shownSequence.load();
+    w.where.sequenceCount = ex.sequenceCount.load();
+    w.where.endTime = ex.shownEndTime.load();
+    w.shownTime = ex.shownTime.load(std::memory_order_relaxed);
+}
+
 void runEventLoop(MainWindow& w, FrameExchange& ex, DisplayServices& ds) {
     while (!ex.finished.load() && !ex.displayReleased.load() && !ex.quit.load()) {
         SDL_Event e;
+        readProgramState(w, ex);
         if (SDL_WaitEventTimeout(&e, waitTimeout_ms(w, Clock::now())) != 0) {
             handleEvent(e, w, ex, ds);
             while (SDL_PollEvent(&e) != 0)
                 handleEvent(e, w, ex, ds);
         }
+        readProgramState(w, ex);
+        // Caps Lock is seen as the keyboard's state, whichever window had it turned on.
+        w.capsLock = (SDL_GetModState() & KMOD_CAPS) != 0;
         if (!ex.displayReleased.load())
             serviceFrame(w, ex);
         std::string news;

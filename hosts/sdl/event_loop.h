@@ -57,6 +57,17 @@ struct MainWindow {
     // The picture is drawn sharp because integer scaling does not fit; said once on stderr.
     bool integerDeclined = false;
     bool integerDeclineSaid = false;
+
+    // The classroom controls' side of the window, refreshed from the exchange.
+    int heldRun = 0;          // the run whose end is held, 0 for none
+    bool readout = false;     // the time read-out is in the title
+    std::string readoutText;  // as last written, at most every readoutInterval
+    Clock::time_point readoutWritten{};
+    bool capsLock = false;
+    bool keyPanel = false;   // the key panel is drawn over the picture
+    Surface panelPicture{};  // the picture with the panel, as presented
+    Whereabouts where{};     // as the program thread last said, sequence and time included
+    double shownTime = 0.0;
 };
 
 // Sets the window's title to what it should say now, if that has changed.
@@ -64,6 +75,9 @@ void updateTitle(MainWindow& w, MainWindow::Clock::time_point now);
 
 // Tells the program thread how often to hand frames over: about once a refresh.
 void updateFrameInterval(MainWindow& w, FrameExchange& ex);
+
+// Takes what the program thread has said about where it stands and what it holds.
+void readProgramState(MainWindow& w, const FrameExchange& ex);
 
 // Presents what the window should show, if it needs drawing and can be seen.
 void presentIfNeeded(MainWindow& w);

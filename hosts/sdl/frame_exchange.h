@@ -40,6 +40,19 @@ struct FrameExchange {
     std::atomic<bool> paused{false};
     std::atomic<long long> stepsPerSecond{0};
 
+    // The classroom controls. Set by the main thread: whether a run's end is held, a walk
+    // key (a WalkKey, or -1) and steps granted while paused, which the program thread takes
+    // at its polls. Set by the program thread: the run whose end is held (0 for none; the
+    // main thread clears it to go on) and where it stands, for the title's read-out.
+    std::atomic<bool> hold{false};
+    std::atomic<int> walkRequest{-1};
+    std::atomic<long long> stepsGranted{0};
+    std::atomic<int> heldRun{0};
+    std::atomic<int> shownScreen{0};
+    std::atomic<int> shownSequence{0};
+    std::atomic<int> sequenceCount{0};
+    std::atomic<double> shownTime{0.0};
+    std::atomic<double> shownEndTime{0.0};
     // The window was closed or a signal came: the program thread ends at its next poll.
     std::atomic<bool> quit{false};
     // The program has given the display back; it finishes straight after.

@@ -36,6 +36,13 @@ constexpr HostKeyBinding hostKeyBindings[] = {
     {SDLK_KP_0, KMOD_ALT, KMOD_CTRL, HostKey::startingPace},
     {SDLK_s, KMOD_ALT, KMOD_CTRL, HostKey::savePicture},
     {SDLK_r, KMOD_ALT, KMOD_CTRL, HostKey::toggleRecording},
+    {SDLK_h, KMOD_ALT, KMOD_CTRL, HostKey::toggleHold},
+    {SDLK_LEFT, KMOD_ALT, KMOD_CTRL, HostKey::back},
+    {SDLK_RIGHT, KMOD_ALT, KMOD_CTRL, HostKey::forward},
+    {SDLK_UP, KMOD_ALT, KMOD_CTRL, HostKey::toTitle},
+    {SDLK_PERIOD, KMOD_ALT, KMOD_CTRL, HostKey::stepWhilePaused},
+    {SDLK_i, KMOD_ALT, KMOD_CTRL, HostKey::toggleReadout},
+    {SDLK_k, KMOD_ALT, KMOD_CTRL, HostKey::toggleKeyPanel},
 };
 
 struct NamedKey {

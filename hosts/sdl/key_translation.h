@@ -20,6 +20,13 @@ enum class HostKey {
     startingPace,      // Alt+0
     savePicture,       // Alt+S
     toggleRecording,   // Alt+R
+    toggleHold,        // Alt+H
+    back,              // Alt+Left
+    forward,           // Alt+Right
+    toTitle,           // Alt+Up
+    stepWhilePaused,   // Alt+Period
+    toggleReadout,     // Alt+I
+    toggleKeyPanel,    // Alt+K
 };
 
 struct KeyPress {

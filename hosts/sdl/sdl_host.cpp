@@ -62,7 +62,9 @@ int runInWindow(const WindowOptions& options, const std::function<int(DisplaySer
     presentIfNeeded(*main);  // black until the program's first frame
 
     const bool onTerminal = isatty(0) != 0 && isatty(1) != 0;
-    auto host = std::make_unique<WindowHost>(*exchange, options.stepsPerSecond, onTerminal);
+    exchange->hold.store(options.hold);
+    auto host =
+        std::make_unique<WindowHost>(*exchange, options.stepsPerSecond, onTerminal, options.loop);
     auto ds = std::make_unique<DisplayServices>(*host);
 
     ExitGuard exitGuard;

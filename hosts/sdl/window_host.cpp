@@ -4,6 +4,8 @@
 #include <exception>
 #include <iostream>
 
+#include "interactive/classroom.h"
+
 namespace threebody {
 namespace {
 
@@ -12,8 +14,9 @@ constexpr auto briefPause = 500ms;
 
 }  // namespace
 
-WindowHost::WindowHost(FrameExchange& exchange, long long stepsPerSecond, bool interactive)
-    : exchange_(exchange), interactive_(interactive) {
+WindowHost::WindowHost(FrameExchange& exchange, long long stepsPerSecond, bool interactive,
+                       bool loop)
+    : exchange_(exchange), interactive_(interactive), loop_(loop) {
     pacer_.stepsPerSecond = stepsPerSecond;
     exchange_.stepsPerSecond.store(stepsPerSecond);
 }
@@ -40,8 +43,9 @@ void WindowHost::handOverIfDue(DisplayServices& ds, Clock::time_point now) {
 }
 
 // Sleeps the program thread until the deadline, or at a key or a fresh break request when
-// asked to, handing frames over as they fall due. Ends the program when the window closes.
-void WindowHost::sleepUntil(DisplayServices& ds, Clock::time_point deadline, WakeOn wake) {
+// asked to, handing frames over as they fall due. Ends the program when the window closes, and
+// leaves for another screen at a walk key. True when it ended for a step granted while paused.
+bool WindowHost::sleepUntil(DisplayServices& ds, Clock::time_point deadline, WakeOn wake) {
     // A break already pending when the sleep began is the break exit's own wait, which the
     // flag must not cut short.
     const bool breakBefore = ds.breakRequested.load();
@@ -49,17 +53,20 @@ void WindowHost::sleepUntil(DisplayServices& ds, Clock::time_point deadline, Wak
     for (;;) {
         if (exchange_.quit.load())
             throw ProgramEnd{0};
+        takeWalkRequest(ds);
         if (exchange_.paused.load()) {
+            if (wake.step && takeGrantedStep())
+                return true;
             holdWhilePausedLocked(ds, lock);
             continue;
         }
         if (wake.newBreak && !breakBefore && ds.breakRequested.load())
-            return;
+            return false;
         if (wake.key && !ds.keys.empty())
-            return;
+            return false;
         const auto now = Clock::now();
         if (now >= deadline)
-            return;
+            return false;
         auto until = deadline;
         if (framePending(ds) && exchange_.presenterReady.load()) {
             if (now >= nextHandover_) {
@@ -101,10 +108,16 @@ void WindowHost::holdWhilePausedLocked(DisplayServices& ds, std::unique_lock<std
 void WindowHost::atPoll(DisplayServices& ds) {
     if (exchange_.quit.load())
         throw ProgramEnd{0};
+    publishTime();
+    takeWalkRequest(ds);
     auto now = Clock::now();
     handOverIfDue(ds, now);
     if (exchange_.paused.load()) {
-        sleepUntil(ds, now, {});
+        // A step granted while paused is this poll's; it owes no pacing.
+        if (sleepUntil(ds, now, {.step = true})) {
+            pacer_.restart = true;
+            return;
+        }
         now = Clock::now();
     }
     if (const long long rate = exchange_.stepsPerSecond.load(std::memory_order_relaxed);
@@ -115,17 +128,24 @@ void WindowHost::atPoll(DisplayServices& ds) {
     const auto until = pacePoll(pacer_, now);
     // A key cuts the wait short, so that even a slow rate answers at once; the steps that
     // follow wait the longer, and the rate holds.
-    if (until > now)
-        sleepUntil(ds, until, {.key = true, .newBreak = true});
+    if (until > now && sleepUntil(ds, until, {.key = true, .newBreak = true, .step = true}))
+        pacer_.restart = true;
 }
 
 void WindowHost::waitForInput(DisplayServices& ds) {
-    sleepUntil(ds, Clock::time_point::max(), {.key = true, .newBreak = true});
+    // With the loop the credits wait no longer than the idle time, then start again.
+    const bool idleEnds = loop_ && where_.screen == Whereabouts::Screen::credits && !closing_;
+    const auto deadline = idleEnds ? creditsShown_ + loopIdle : Clock::time_point::max();
+    sleepUntil(ds, deadline, {.key = true, .newBreak = true});
     // Time spent waiting for a key is not owed to the run that follows.
     pacer_.restart = true;
+    if (idleEnds && ds.keys.empty() && !ds.breakRequested.load() &&
+        loopIdleOver(creditsShown_, Clock::now()))
+        throw ScreenJump{Whereabouts::Screen::title, 0};
 }
 
 void WindowHost::pauseBriefly(DisplayServices& ds) {
+    closing_ = true;
     sleepUntil(ds, Clock::now() + briefPause, {});
     pacer_.restart = true;
 }
@@ -139,6 +159,74 @@ void WindowHost::restoreDisplay(DisplayServices&) {
     // finished.
     exchange_.displayReleased.store(true);
     wakeMainThread(exchange_);
+}
+
+// The read-out's time, for the main thread: the running sum at this poll, that is after the
+// step just drawn.
+void WindowHost::publishTime() {
+    if (where_.simTime != nullptr)
+        exchange_.shownTime.store(*where_.simTime, std::memory_order_relaxed);
+}
+
+bool WindowHost::takeGrantedStep() {
+    long long granted = exchange_.stepsGranted.load();
+    while (granted > 0) {
+        if (exchange_.stepsGranted.compare_exchange_weak(granted, granted - 1))
+            return true;
+    }
+    return false;
+}
+
+// A walk key pressed in the window: the screen it leads to from here, if any, replaces the
+// one shown. Keys typed before it belonged to the screen left. Not once the program is
+// closing or the break is on its way.
+void WindowHost::takeWalkRequest(DisplayServices& ds) {
+    if (exchange_.walkRequest.load(std::memory_order_relaxed) < 0)
+        return;
+    const int key = exchange_.walkRequest.exchange(-1);
+    if (key < 0 || closing_ || ds.breakRequested.load() || ds.mode != DisplayMode::graphics)
+        return;
+    const std::optional<ScreenJump> to = walkTarget(where_, static_cast<WalkKey>(key));
+    if (!to)
+        return;
+    ds.keys.clear();
+    exchange_.heldRun.store(0);
+    exchange_.stepsGranted.store(0);
+    wakeMainThread(exchange_);
+    throw *to;
+}
+
+// A run's end held: the program waits with its last picture handed over, as paused, until
+// the main thread lets it go on, a walk key leads elsewhere, the break comes or the window
+// closes. Keys typed meanwhile wait in the queue for the next screen.
+void WindowHost::holdRunEnd(DisplayServices& ds, int run) {
+    exchange_.heldRun.store(run);
+    wakeMainThread(exchange_);
+    {
+        std::unique_lock<std::mutex> lock(exchange_.mutex);
+        while (exchange_.heldRun.load() != 0 && !ds.breakRequested.load()) {
+            if (exchange_.quit.load())
+                throw ProgramEnd{0};
+            takeWalkRequest(ds);
+            holdWhilePausedLocked(ds, lock);
+        }
+    }
+    exchange_.heldRun.store(0);
+    wakeMainThread(exchange_);
+}
+
+void WindowHost::screenShown(DisplayServices& ds, const Whereabouts& where) {
+    where_ = where;
+    exchange_.shownScreen.store(static_cast<int>(where.screen));
+    exchange_.shownSequence.store(where.sequence);
+    exchange_.sequenceCount.store(where.sequenceCount);
+    exchange_.shownEndTime.store(where.endTime);
+    publishTime();
+    wakeMainThread(exchange_);
+    if (where.screen == Whereabouts::Screen::credits)
+        creditsShown_ = Clock::now();
+    if (where.screen == Whereabouts::Screen::runEnded && exchange_.hold.load())
+        holdRunEnd(ds, where.sequence);
 }
 
 void runProgram(DisplayServices& ds, const std::function<int(DisplayServices&)>& program,

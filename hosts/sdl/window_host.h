@@ -18,7 +18,9 @@ class WindowHost final : public Host {
   public:
     using Clock = Pacer::Clock;
 
-    WindowHost(FrameExchange& exchange, long long stepsPerSecond, bool interactive);
+    // With loop, the credits left alone for a while start again from the title.
+    WindowHost(FrameExchange& exchange, long long stepsPerSecond, bool interactive,
+               bool loop = false);
 
     void atPoll(DisplayServices& ds) override;
     void waitForInput(DisplayServices& ds) override;
@@ -28,23 +30,35 @@ class WindowHost final : public Host {
     void restoreDisplay(DisplayServices& ds) override;
     // Hands news to the main thread for the title.
     void tellInTitle(std::string news);
+    void screenShown(DisplayServices& ds, const Whereabouts& where) override;
 
   private:
     struct WakeOn {
         bool key = false;
         bool newBreak = false;
+        bool step = false;  // a step granted while paused ends the sleep (true returned)
     };
     bool framePending(const DisplayServices& ds) const;
     void handOverLocked(DisplayServices& ds, Clock::time_point now);
     void handOverIfDue(DisplayServices& ds, Clock::time_point now);
     void holdWhilePausedLocked(DisplayServices& ds, std::unique_lock<std::mutex>& lock);
-    void sleepUntil(DisplayServices& ds, Clock::time_point deadline, WakeOn wake);
+    bool sleepUntil(DisplayServices& ds, Clock::time_point deadline, WakeOn wake);
+    bool takeGrantedStep();
+    void takeWalkRequest(DisplayServices& ds);
+    void holdRunEnd(DisplayServices& ds, int run);
+    void publishTime();
 
     FrameExchange& exchange_;
     bool interactive_;
     Pacer pacer_;
     std::uint64_t handedGeneration_ = ~std::uint64_t{0};
     Clock::time_point nextHandover_{};
+    bool loop_ = false;
+    // Where the driver said the walk stands, and when the credits were shown.
+    Whereabouts where_{};
+    Clock::time_point creditsShown_{};
+    // From the closing prompt on, the walk keys no longer act.
+    bool closing_ = false;
 };
 
 // Runs program on ds on the calling thread (the program thread), keeps its exit status in

@@ -137,6 +137,18 @@ mergeInto(LibraryManager.library, {
     Module.onThreebodySavePicture(new ImageData(bytes, width, height));
   },
 
+  // The classroom controls' states: the screen shown (Whereabouts::Screen), the run held,
+  // whether run ends are held, and the time read-out when it is on.
+  webReportClassroom: function (screen, heldRun, hold, readoutOn, readout) {
+    if (Module.onThreebodyClassroom) {
+      Module.onThreebodyClassroom(screen, heldRun, hold !== 0,
+                                  readoutOn !== 0 ? UTF8ToString(readout) : '');
+    }
+  },
+  webToggleKeys: function () {
+    if (Module.onThreebodyKeys) Module.onThreebodyKeys();
+  },
+
   webToggleRecording: function () {
     if (Module.onThreebodyRecord) Module.onThreebodyRecord();
   },

@@ -9,6 +9,7 @@
 window.threebodyStatus = {
   state: 'loading', polls: 0, waits: 0, exitStatus: null, error: null,
   paused: false, pace: '', recording: false, saved: [], screenText: '',
+  capsLock: false, classroom: { screen: 0, heldRun: 0, hold: false, readout: '' },
 };
 
 (function () {
@@ -24,7 +25,8 @@ window.threebodyStatus = {
   // The host keys' numbers in the program (HostKey in web_rules.h).
   const hostKey = {
     pause: 1, slower: 2, faster: 3, startingPace: 4, savePicture: 5, record: 6, openStory: 7,
-    fullScreen: 8,
+    fullScreen: 8, hold: 9, back: 10, forward: 11, toTitle: 12, step: 13, readout: 14,
+    keyPanel: 15,
   };
   const running = () => window.threebodyStatus.state === 'running';
 
@@ -61,6 +63,11 @@ window.threebodyStatus = {
     { id: 'fullscreen', text: 'Full screen', keys: 'Alt+Enter', act: toggleFullScreen,
       whenEnded: () => true },
     { id: 'restart', text: 'Start again', act: startAgain, whenEnded: () => true },
+    { id: 'previous', text: 'Previous', keys: 'Alt+Left', hostKey: hostKey.back },
+    { id: 'next', text: 'Next', keys: 'Alt+Right', hostKey: hostKey.forward },
+    { id: 'hold', text: 'Hold ends', keys: 'Alt+H', pressed: false, hostKey: hostKey.hold },
+    { id: 'keys-button', text: 'Keys', keys: 'Alt+K', act: toggleKeys, keepsFocus: true,
+      whenEnded: () => true, dialog: true },
     // On a touch screen, the keys that the program reads in a run. C repeats while held, as
     // the key does; N acts once per press.
     { id: 'key-c', text: 'C', label: 'C: clear the picture, hold to animate', touch: true,
@@ -92,6 +99,7 @@ window.threebodyStatus = {
     }
     if (control.pressed !== undefined) button.setAttribute('aria-pressed', 'false');
     if (control.controls) button.setAttribute('aria-controls', control.controls);
+    if (control.dialog) button.setAttribute('aria-haspopup', 'dialog');
     if (control.touch) button.classList.add('touch');
     control.button = button;
     buttons[control.id] = button;
@@ -172,13 +180,27 @@ window.threebodyStatus = {
     return '\u25cf recording ' + Math.floor(seconds / 60) + ':' + (s < 10 ? '0' : '') + s;
   }
 
-  function standing() {
+  function playbackStanding() {
     const st = window.threebodyStatus;
-    if (!running()) return '';
     if (st.paused) return 'paused';
     if (recorder) return recordingText();
     if (st.pace !== startingPace) return st.pace;
     return '';
+  }
+
+  // The classroom controls' states follow: a held end, Caps Lock over a run or a page, the
+  // time read-out. The screens by their number in the program (Whereabouts::Screen).
+  const screens = { page: 3, run: 4, runEnded: 5 };
+  const capsLockText = 'Caps Lock is on: only lowercase c and n act';
+
+  function standing() {
+    const st = window.threebodyStatus;
+    if (!running()) return '';
+    const c = st.classroom;
+    const capsMatters = [screens.page, screens.run, screens.runEnded].includes(c.screen);
+    return [playbackStanding(), c.heldRun ? `run ${c.heldRun} ended; Pause goes on` : '',
+            st.capsLock && capsMatters ? capsLockText : '', c.readout]
+      .filter((part) => part).join('; ');
   }
 
   function showStatus() {
@@ -395,6 +417,39 @@ window.threebodyStatus = {
     if (Module._threebodyRestart) Module._threebodyRestart();
   }
 
+  // The Keys dialog: the focus moves into it and comes back to where it was; Esc closes it.
+  const keysDialog = document.getElementById('keys-dialog');
+  let focusBeforeKeys = null;
+  function toggleKeys() {
+    if (keysDialog.open) {
+      keysDialog.close();
+      return;
+    }
+    focusBeforeKeys = document.activeElement;
+    keysDialog.showModal();
+    document.getElementById('keys-close').focus();
+  }
+  keysDialog.addEventListener('close', function () {
+    if (focusBeforeKeys && document.contains(focusBeforeKeys)) focusBeforeKeys.focus();
+    else canvas.focus();
+    focusBeforeKeys = null;
+  });
+  document.getElementById('keys-close').addEventListener('click', function () {
+    keysDialog.close();
+  });
+
+  // Caps Lock is known from key events alone, so from the first key on.
+  function noteCapsLock(e) {
+    if (!e.getModifierState) return;
+    const on = e.getModifierState('CapsLock');
+    if (on !== window.threebodyStatus.capsLock) {
+      window.threebodyStatus.capsLock = on;
+      showStatus();
+    }
+  }
+  document.addEventListener('keydown', noteCapsLock, true);
+  document.addEventListener('keyup', noteCapsLock, true);
+
   function press(which) {
     if (Module._threebodyHostKey) Module._threebodyHostKey(which);
   }
@@ -497,6 +552,12 @@ window.threebodyStatus = {
       }
     },
     onThreebodyNews: function (text, error) { say(text, error); },
+    onThreebodyClassroom: function (screen, heldRun, hold, readout) {
+      window.threebodyStatus.classroom = { screen, heldRun, hold, readout };
+      buttons.hold.setAttribute('aria-pressed', hold ? 'true' : 'false');
+      showStatus();
+    },
+    onThreebodyKeys: toggleKeys,
     onThreebodySavePicture: savePicture,
     onThreebodyRecord: toggleRecording,
     onThreebodyFrame: drawRecordingFrame,

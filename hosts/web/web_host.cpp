@@ -7,7 +7,11 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <chrono>
+#include <utility>
+
 #include "display/four_by_three.h"
+#include "interactive/classroom.h"
 #include "interactive/fit.h"
 #include "interactive/palette_words.h"
 #include "interactive/playback.h"
@@ -34,6 +38,8 @@ void webOpenStory();
 void webToggleFullScreen();
 void webSavePicture(const void* rgba, int width, int height);
 void webToggleRecording();
+void webReportClassroom(int screen, int heldRun, int hold, int readoutOn, const char* readout);
+void webToggleKeys();
 }
 
 namespace threebody {
@@ -78,6 +84,48 @@ void tellScreen(WebHost& h, const DisplayServices& ds) {
     h.textGeneration = ds.surfaceGeneration;
     h.textOnce = true;
 }
+
+// The classroom controls' states, for the page's status line and its buttons.
+void reportClassroom(const WebHost& h) {
+    webReportClassroom(static_cast<int>(h.where.screen), h.heldRun, h.hold ? 1 : 0,
+                       h.readout ? 1 : 0, h.readoutShown.c_str());
+}
+
+// The read-out, rewritten at most four times a second; forced, at once (paused, after steps).
+void updateReadout(WebHost& h, bool force) {
+    if (!h.readout)
+        return;
+    const double now = emscripten_get_now();
+    if (!force && now - h.readoutWritten_ms <
+                      std::chrono::duration<double, std::milli>(readoutInterval).count())
+        return;
+    h.readoutWritten_ms = now;
+    std::string text = readoutText(h.where, h.where.simTime != nullptr ? *h.where.simTime : 0.0,
+                                   h.pacing.stepsPerSecond);
+    if (text == h.readoutShown)
+        return;
+    h.readoutShown = std::move(text);
+    reportClassroom(h);
+}
+
+// A walk key from the page: the screen it leads to from here, if any, replaces this one.
+// Keys typed before it belonged to the screen left. Not once the program is closing.
+void takeWalkRequest(WebHost& h, DisplayServices& ds) {
+    if (h.walkRequest < 0)
+        return;
+    const int key = std::exchange(h.walkRequest, -1);
+    if (h.closing || ds.breakRequested.load() || ds.mode != DisplayMode::graphics)
+        return;
+    const std::optional<ScreenJump> to = walkTarget(h.where, static_cast<WalkKey>(key));
+    if (!to)
+        return;
+    ds.keys.clear();
+    h.heldRun = 0;
+    h.stepsGranted = 0;
+    throw *to;
+}
+
+using Millis = std::chrono::duration<double, std::milli>;
 
 // The end of a run's turn: frames pass until the pace has earned the next step.
 void giveRunTurn(WebHost& h, const DisplayServices& ds) {
@@ -149,14 +197,23 @@ const char* WebHost::enterGraphics(DisplayServices& ds) {
 
 void WebHost::atPoll(DisplayServices& ds) {
     ++pollCount;
+    takeWalkRequest(*this, ds);
+    updateReadout(*this, false);
     if (noteRunPoll(runWatch))
         tellRun(*this);
     if (paused) {
-        // Held here, the page still paints and takes keys: they wait in the queue.
+        // Held here, the page still paints and takes keys: they wait in the queue. A step
+        // granted while paused is this poll's.
         while (paused && !ds.breakRequested.load()) {
+            if (stepsGranted > 0) {
+                --stepsGranted;
+                break;
+            }
+            updateReadout(*this, true);
             showSurface(*this, ds);
             webReportProgress(static_cast<double>(pollCount), static_cast<double>(waitCount));
             restUntilWoken();
+            takeWalkRequest(*this, ds);
         }
         beginTurn(pacing, emscripten_get_now());
     } else if (pollEndsTurn(pacing, emscripten_get_now())) {
@@ -171,15 +228,58 @@ void WebHost::waitForInput(DisplayServices& ds) {
     showSurface(*this, ds);
     tellScreen(*this, ds);
     webReportProgress(static_cast<double>(pollCount), static_cast<double>(waitCount));
-    // A break or a key that came during the poll before is taken at once.
-    if (!ds.breakRequested.load() && ds.keys.empty())
+    takeWalkRequest(*this, ds);
+    updateReadout(*this, true);
+    if (loop && where.screen == Whereabouts::Screen::credits && !closing) {
+        // With the loop the credits wait no longer than the idle time, then start again.
+        constexpr int idleLook_ms = 100;
+        while (ds.keys.empty() && !ds.breakRequested.load()) {
+            if (loopIdleOver(Millis(creditsShown_ms), Millis(emscripten_get_now()))) {
+                ds.keys.clear();
+                throw ScreenJump{Whereabouts::Screen::title, 0};
+            }
+            emscripten_sleep(idleLook_ms);
+            takeWalkRequest(*this, ds);
+            if (betweenTurns)
+                betweenTurns(ds);
+        }
+    } else if (!ds.breakRequested.load() && ds.keys.empty()) {
+        // A break or a key that came during the poll before is taken at once.
         restUntilWoken();
+    }
+    takeWalkRequest(*this, ds);
     beginTurn(pacing, emscripten_get_now());
     if (betweenTurns)
         betweenTurns(ds);
 }
 
+// A run's end held: the page paints and takes keys, which wait for the next screen, until
+// Pause, Alt+P or Alt+Right goes on, a walk key leads elsewhere or the break comes.
+void WebHost::screenShown(DisplayServices& ds, const Whereabouts& w) {
+    where = w;
+    if (w.screen == Whereabouts::Screen::credits)
+        creditsShown_ms = emscripten_get_now();
+    updateReadout(*this, true);
+    reportClassroom(*this);
+    if (w.screen != Whereabouts::Screen::runEnded || !hold)
+        return;
+    heldRun = w.sequence;
+    reportClassroom(*this);
+    while (heldRun != 0 && !ds.breakRequested.load()) {
+        showSurface(*this, ds);
+        webReportProgress(static_cast<double>(pollCount), static_cast<double>(waitCount));
+        restUntilWoken();
+        takeWalkRequest(*this, ds);
+        if (betweenTurns)
+            betweenTurns(ds);
+    }
+    heldRun = 0;
+    reportClassroom(*this);
+    beginTurn(pacing, emscripten_get_now());
+}
+
 void WebHost::pauseBriefly(DisplayServices& ds) {
+    closing = true;
     showSurface(*this, ds);
     emscripten_sleep(closingPause_ms);
     beginTurn(pacing, emscripten_get_now());
@@ -209,8 +309,49 @@ extern "C" EMSCRIPTEN_KEEPALIVE void threebodyLayout(int areaWidth_px, int areaH
 void applyHostKey(WebHost& h, HostKey key) {
     switch (key) {
         case HostKey::pause:
+            if (h.heldRun != 0) {
+                h.heldRun = 0;
+                reportClassroom(h);
+                break;
+            }
             h.paused = !h.paused;
             reportPlayback(h, pauseNews);
+            break;
+        case HostKey::hold:
+            h.hold = !h.hold;
+            if (!h.hold)
+                h.heldRun = 0;
+            reportClassroom(h);
+            showWebNews(h.hold ? "holding each run's end" : "not holding run ends");
+            break;
+        case HostKey::back:
+            h.walkRequest = static_cast<int>(WalkKey::back);
+            break;
+        case HostKey::forward:
+            // Forward from a held end is going on: the next page either way.
+            if (h.heldRun != 0) {
+                h.heldRun = 0;
+                reportClassroom(h);
+            } else {
+                h.walkRequest = static_cast<int>(WalkKey::forward);
+            }
+            break;
+        case HostKey::toTitle:
+            h.walkRequest = static_cast<int>(WalkKey::title);
+            break;
+        case HostKey::step:
+            if (h.paused && h.where.screen == Whereabouts::Screen::run)
+                h.stepsGranted = pausedStepCount(h.pacing.stepsPerSecond);
+            break;
+        case HostKey::readout:
+            h.readout = !h.readout;
+            h.readoutShown.clear();
+            h.readoutWritten_ms = -1e9;
+            updateReadout(h, true);
+            reportClassroom(h);
+            break;
+        case HostKey::keyPanel:
+            webToggleKeys();
             break;
         case HostKey::slower:
             h.pace = slowerPace(h.pace);
@@ -313,6 +454,14 @@ std::string webRateParameter() {
 
 std::string webStartParameter() {
     return queryParameter("start");
+}
+
+bool webHoldParameter() {
+    return queryParameter("hold") == "1";
+}
+
+bool webLoopParameter() {
+    return queryParameter("loop") == "1";
 }
 
 void showWebNews(std::string_view news, NewsKind kind) {

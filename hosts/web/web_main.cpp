@@ -113,6 +113,8 @@ int main() {
     }
     host.startingStepsPerSecond = host.pacing.stepsPerSecond;
     host.pace = startingPace(host.startingStepsPerSecond);
+    host.hold = webHoldParameter();
+    host.loop = webLoopParameter();
 
     // A story offered while the demonstration runs ends it at the next poll or wait, as the
     // program's own end does, and the loop below starts it again with the story's sequences.
@@ -143,6 +145,7 @@ int main() {
     // Held until the run that shows it has ended.
     std::unique_ptr<StoryCatalogue> shown;
     DemonstrationOptions options;
+    options.loop = host.loop;
     int status = 0;
     for (bool first = true;; first = false) {
         restartAsked = false;

@@ -100,6 +100,10 @@ HostKey altHostKey(const BrowserKeyEvent& e) {
         {"0", "Digit0", HostKey::startingPace}, {"s", "KeyS", HostKey::savePicture},
         {"r", "KeyR", HostKey::record},         {"o", "KeyO", HostKey::openStory},
         {"", "Enter", HostKey::fullScreen},     {"", "NumpadEnter", HostKey::fullScreen},
+        {"h", "KeyH", HostKey::hold},           {"", "ArrowLeft", HostKey::back},
+        {"", "ArrowRight", HostKey::forward},   {"", "ArrowUp", HostKey::toTitle},
+        {"", "Period", HostKey::step},          {"i", "KeyI", HostKey::readout},
+        {"k", "KeyK", HostKey::keyPanel},
     };
     // The keypad's signs are the same whatever the layout and Num Lock.
     if (e.code == "NumpadSubtract")

@@ -107,8 +107,9 @@ describe('the demonstration in a web page', () => {
       assert.ok(Math.abs(box.width * 3 - box.height * 4) <= 4, `4:3: ${where}`);
       assert.ok(Math.abs(box.left - (box.pageWidth - box.right)) <= 1, `centred: ${where}`);
       assert.ok(box.right <= box.pageWidth && box.bottom <= box.pageHeight, `fits: ${where}`);
-      // The playback bar and the two lines of text under it take their share of the height.
-      assert.ok(box.width >= Math.min(size.width, (size.height * 4) / 3) * 0.75,
+      // The playback bar and the lines of text under it take their share of the height; at
+      // 800 px the bar takes two rows with the classroom controls.
+      assert.ok(box.width >= Math.min(size.width, (size.height * 4) / 3) * 0.62,
                 `large: ${where}`);
       assert.equal(box.canvasWidth % width, 0, `whole multiples across: ${where}`);
       assert.equal(box.canvasHeight % height, 0, `whole multiples down: ${where}`);

@@ -39,6 +39,8 @@ struct CommandLine {
     long long rate = 2000;
     PictureFilter filter = PictureFilter::sharp;
     bool fullscreen = false;
+    // --hold; --loop is the demonstration's own, in its options.
+    bool hold = false;
 };
 
 struct ParseResult {

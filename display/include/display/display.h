@@ -74,6 +74,35 @@ struct WorldWindow {
 
 struct DisplayServices;
 
+// Where the demonstration stands, as its driver tells the host. A host's own controls (going
+// back and forward, holding a run's end, telling the time) go by it; the program never reads
+// it back, and a host that has no such controls ignores it.
+struct Whereabouts {
+    enum class Screen : std::uint8_t {
+        starting,
+        title,
+        introduction,
+        page,
+        run,
+        runEnded,
+        credits
+    };
+    Screen screen = Screen::starting;
+    int sequence = 0;  // on a page, in a run and at its end: 1 to sequenceCount
+    int sequenceCount = 0;
+    double endTime = 0;  // on a page and in its run: that run's end
+    // The current run's time; read only on the program's own thread, at its polls.
+    const double* simTime = nullptr;
+};
+
+// Thrown by a host at a poll or a wait of the program's thread to show another screen: the
+// title, the narration page of a sequence, or the credits. The driver starts its walk again
+// there, with the state the walk would have left.
+struct ScreenJump {
+    Whereabouts::Screen screen = Whereabouts::Screen::title;
+    int sequence = 0;
+};
+
 // The seam between the layer and the machine: the one interface every host implements, held by
 // reference. Nothing above the layer knows which host it runs on. A host overrides what it has
 // to do; the defaults do nothing. Keys and the break chord come back into the layer through
@@ -100,6 +129,8 @@ class Host {
     virtual void reportError(std::string_view) {}
     // Give the display back as it was before the program started.
     virtual void restoreDisplay(DisplayServices&) {}
+    // The driver has moved on to another screen (or a run has ended by itself).
+    virtual void screenShown(DisplayServices&, const Whereabouts&) {}
 
   protected:
     Host() = default;

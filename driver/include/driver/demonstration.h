@@ -17,6 +17,9 @@ struct DemonstrationOptions {
     std::optional<int> firstSequence;
     // The introduction and the sequences shown: the built-in ones, or a story's.
     Catalogue catalogue = builtInCatalogue();
+    // A key other than lowercase "c" on the credits starts again from the title, with the
+    // start-up state, where otherwise the program ends.
+    bool loop = false;
 };
 
 // Told as each run begins, after its page, with the sequence's number; it changes nothing
@@ -24,7 +27,9 @@ struct DemonstrationOptions {
 using RunStartHook = std::function<void(DisplayServices&, int sequence)>;
 
 // Runs the demonstration on the layer's host: start-up, title, introduction, panel, the
-// sequences, credits, end. Returns the exit status of whichever end was taken.
+// sequences, credits, end. Returns the exit status of whichever end was taken. A host's
+// ScreenJump starts the walk again at the screen it names, with the masses and the world
+// window that the sequences before it leave (as firstSequence does).
 int runDemonstration(DisplayServices& ds, const DemonstrationOptions& options = {},
                      const RunStartHook& atRunStart = {});
 

@@ -236,6 +236,13 @@ const HostKeyCase hostKeys[] = {
     {"Alt+keypad 0", SDLK_KP_0, SDL_SCANCODE_KP_0, KMOD_LALT, HostKey::startingPace},
     {"Alt+S", SDLK_s, SDL_SCANCODE_S, KMOD_LALT, HostKey::savePicture},
     {"Alt+R", SDLK_r, SDL_SCANCODE_R, KMOD_LALT, HostKey::toggleRecording},
+    {"Alt+H", SDLK_h, SDL_SCANCODE_H, KMOD_LALT, HostKey::toggleHold},
+    {"Alt+Left", SDLK_LEFT, SDL_SCANCODE_LEFT, KMOD_LALT, HostKey::back},
+    {"Alt+Right", SDLK_RIGHT, SDL_SCANCODE_RIGHT, KMOD_LALT, HostKey::forward},
+    {"Alt+Up", SDLK_UP, SDL_SCANCODE_UP, KMOD_LALT, HostKey::toTitle},
+    {"Alt+Period", SDLK_PERIOD, SDL_SCANCODE_PERIOD, KMOD_LALT, HostKey::stepWhilePaused},
+    {"Alt+I", SDLK_i, SDL_SCANCODE_I, KMOD_LALT, HostKey::toggleReadout},
+    {"Alt+K", SDLK_k, SDL_SCANCODE_K, KMOD_LALT, HostKey::toggleKeyPanel},
 };
 // clang-format on
 

@@ -85,6 +85,13 @@ const HostKeyCase hostKeys[] = {
     {"Alt+O", {"o", "KeyO", false, true}, HostKey::openStory},
     {"Alt+Enter", {"Enter", "Enter", false, true}, HostKey::fullScreen},
     {"Alt+keypad Enter", {"Enter", "NumpadEnter", false, true}, HostKey::fullScreen},
+    {"Alt+H", {"h", "KeyH", false, true}, HostKey::hold},
+    {"Alt+Left", {"ArrowLeft", "ArrowLeft", false, true}, HostKey::back},
+    {"Alt+Right", {"ArrowRight", "ArrowRight", false, true}, HostKey::forward},
+    {"Alt+Up", {"ArrowUp", "ArrowUp", false, true}, HostKey::toTitle},
+    {"Alt+Period", {".", "Period", false, true}, HostKey::step},
+    {"Alt+I", {"i", "KeyI", false, true}, HostKey::readout},
+    {"Alt+K", {"k", "KeyK", false, true}, HostKey::keyPanel},
 };
 // clang-format on
 
@@ -190,7 +197,8 @@ const char* const keyPlaces[] = {
     "NumpadAdd",  "ArrowUp", "ArrowDown",   "ArrowLeft", "ArrowRight",    "Home",
     "End",        "PageUp",  "PageDown",    "Insert",    "Delete",        "Pause",
     "ScrollLock", "KeyP",    "Minus",       "Equal",     "Digit0",        "KeyS",
-    "KeyR",       "KeyO",    "F1",          "F12",
+    "KeyR",       "KeyO",    "KeyH",        "KeyI",      "KeyK",          "Period",
+    "F1",         "F12",
 };
 
 }  // namespace

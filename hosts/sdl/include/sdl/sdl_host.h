@@ -22,6 +22,10 @@ struct WindowOptions {
     // stays, an error that stands until other news.
     std::string openingNews;
     bool openingNewsStays = false;
+    // Each run that ends by itself holds its last picture until Pause (Alt+H toggles it).
+    bool hold = false;
+    // The credits left alone for a minute start again from the title.
+    bool loop = false;
 };
 
 // Opens the window, runs program on a layer hosted by it and returns the exit status: the

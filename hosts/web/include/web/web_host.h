@@ -30,6 +30,7 @@ class WebHost final : public Host {
     void pauseBriefly(DisplayServices& ds) override;
     void reportError(std::string_view message) override;
     void restoreDisplay(DisplayServices& ds) override;
+    void screenShown(DisplayServices& ds, const Whereabouts& where) override;
 
     Pacing pacing{};
     // What Alt+0 goes back to: the pace the page started with; and the pace now, as the
@@ -54,6 +55,22 @@ class WebHost final : public Host {
     // Called after every poll and every blocked wait, between the browser's turns, where the
     // page may end the program (endProgram): a story offered, for one.
     std::function<void(DisplayServices&)> betweenTurns;
+
+    // The classroom controls: where the walk stands, as the driver says; whether run ends are
+    // held (?hold=1, Alt+H) and the run held now (0 for none); a walk key to take at the next
+    // poll or wait (a WalkKey, or -1); steps granted while paused; the time read-out; the loop
+    // (?loop=1), with when the credits were shown.
+    Whereabouts where{};
+    bool hold = false;
+    int heldRun = 0;
+    int walkRequest = -1;
+    long long stepsGranted = 0;
+    bool readout = false;
+    double readoutWritten_ms = -1e9;
+    std::string readoutShown;
+    bool loop = false;
+    double creditsShown_ms = 0.0;
+    bool closing = false;
 };
 
 // The page's playback controls on the host: pause and the pace change when the program's
@@ -67,8 +84,11 @@ void detachWebKeyboard();
 // The value of the page's "rate" query parameter: empty when there is none, "(too long)" for
 // one longer than any rate.
 std::string webRateParameter();
-// The same for the "start" query parameter (the sequence to begin at).
+// The same for the "start" query parameter (the sequence to begin at), and whether "hold" and
+// "loop" are "1".
 std::string webStartParameter();
+bool webHoldParameter();
+bool webLoopParameter();
 
 // A line for the page's status line: news, shown for a while, or an error, shown until the
 // next news.

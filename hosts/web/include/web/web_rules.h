@@ -55,9 +55,16 @@ enum class HostKey : std::uint8_t {
     record = 6,        // start or stop recording the canvas
     openStory = 7,     // open the story chooser (the window takes a story as its argument)
     fullScreen = 8,    // the page in full screen, or back
+    hold = 9,          // hold each run's end, or stop
+    back = 10,         // the page before, or this run's page again
+    forward = 11,      // the next page
+    toTitle = 12,      // the title
+    step = 13,         // a few steps while paused in a run
+    readout = 14,      // the time in the status line, or not
+    keyPanel = 15,     // the dialog of keys, opened or closed
 };
 // The highest number a page's button may ask for.
-inline constexpr int lastHostKey = static_cast<int>(HostKey::fullScreen);
+inline constexpr int lastHostKey = static_cast<int>(HostKey::keyPanel);
 
 struct BrowserKeyAction {
     BrowserKeyKind kind = BrowserKeyKind::ignored;
@@ -80,7 +87,9 @@ struct BrowserKeyAction {
 // The host keys come first: Pause without Ctrl (and Alt+P) pauses, Alt+Minus and Alt+Plus
 // (Alt+=, Alt with the keypad's - and +) halve and double the pace, Alt+0 goes back to the
 // starting pace, Alt+S saves the picture, Alt+R records, Alt+O opens the story chooser and
-// Alt+Enter toggles full screen. A letter is read from the key
+// Alt+Enter toggles full screen; Alt+H holds run ends, Alt+Left, Alt+Right and Alt+Up go
+// back, forward and to the title, Alt+Period steps while paused, Alt+I shows the time and
+// Alt+K the keys. A letter is read from the key
 // typed, or from its place on the keyboard when Alt makes it type something else (Option on
 // a Mac). A host key that repeats while held does nothing more, and is still kept from the
 // browser and the program. Host keys and the break chord act wherever the focus is; a
