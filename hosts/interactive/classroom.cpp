@@ -55,16 +55,24 @@ long long pausedStepCount(long long stepsPerSecond) {
 }
 
 std::string readoutText(const Whereabouts& here, double simTime, long long stepsPerSecond) {
-    std::string where;
+    std::string text;
+    text.reserve(readoutTextMaxBytes);
+    writeReadoutText(here, simTime, stepsPerSecond, text);
+    return text;
+}
+
+void writeReadoutText(const Whereabouts& here, double simTime, long long stepsPerSecond,
+                      std::string& out) {
+    out.clear();
     switch (here.screen) {
         case Screen::title:
-            where = "title";
+            out.append("title");
             break;
         case Screen::introduction:
-            where = "introduction";
+            out.append("introduction");
             break;
         case Screen::credits:
-            where = "credits";
+            out.append("credits");
             break;
         case Screen::page:
         case Screen::run:
@@ -72,15 +80,15 @@ std::string readoutText(const Whereabouts& here, double simTime, long long steps
             char text[96];
             std::snprintf(text, sizeof text, "sequence %d of %d \u00b7 t %.2f of %.2f",
                           here.sequence, here.sequenceCount, simTime, here.endTime);
-            where = text;
+            out.append(text);
             break;
         }
         case Screen::starting:
             break;
     }
-    if (where.empty())
-        return paceText(stepsPerSecond);
-    return where + " \u00b7 " + paceText(stepsPerSecond);
+    if (!out.empty())
+        out.append(" \u00b7 ");
+    appendPaceText(stepsPerSecond, out);
 }
 
 std::string heldText(int run) {

@@ -1,5 +1,6 @@
 #include "interactive/playback.h"
 
+#include <charconv>
 #include <cmath>
 
 #include "interactive/rate.h"
@@ -47,18 +48,26 @@ long long stepsPerSecondOf(const Pace& pace) {
 }
 
 std::string paceText(long long stepsPerSecond) {
-    if (stepsPerSecond == unpacedStepsPerSecond)
-        return "as fast as it goes";
-    // Thousands grouped with commas, as the README and the help write rates.
-    const std::string digits = std::to_string(stepsPerSecond);
     std::string text;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            text.push_back(',');
-        text.push_back(digits[i]);
-    }
-    text.append(stepsPerSecond == 1 ? " step a second" : " steps a second");
+    appendPaceText(stepsPerSecond, text);
     return text;
+}
+
+void appendPaceText(long long stepsPerSecond, std::string& out) {
+    if (stepsPerSecond == unpacedStepsPerSecond) {
+        out.append("as fast as it goes");
+        return;
+    }
+    // Thousands grouped with commas, as the README and the help write rates.
+    char digits[24];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, stepsPerSecond);
+    const auto count = static_cast<std::size_t>(end - digits);
+    for (std::size_t i = 0; ec == std::errc{} && i < count; ++i) {
+        if (i > 0 && (count - i) % 3 == 0)
+            out.push_back(',');
+        out.push_back(digits[i]);
+    }
+    out.append(stepsPerSecond == 1 ? " step a second" : " steps a second");
 }
 
 std::string titleWith(const std::string& news) {

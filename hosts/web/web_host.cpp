@@ -100,11 +100,13 @@ void updateReadout(WebHost& h, bool force) {
                       std::chrono::duration<double, std::milli>(readoutInterval).count())
         return;
     h.readoutWritten_ms = now;
-    std::string text = readoutText(h.where, h.where.simTime != nullptr ? *h.where.simTime : 0.0,
-                                   h.pacing.stepsPerSecond);
-    if (text == h.readoutShown)
+    // Written into a string reserved at start and swapped with the one shown: this runs
+    // within the run loop, which allocates nothing.
+    writeReadoutText(h.where, h.where.simTime != nullptr ? *h.where.simTime : 0.0,
+                     h.pacing.stepsPerSecond, h.readoutWritten);
+    if (h.readoutWritten == h.readoutShown)
         return;
-    h.readoutShown = std::move(text);
+    h.readoutShown.swap(h.readoutWritten);
     reportClassroom(h);
 }
 
@@ -181,6 +183,8 @@ EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* e, void* userData) {
 
 WebHost::WebHost() {
     screenText.reserve(screenTextMaxBytes);
+    readoutShown.reserve(readoutTextMaxBytes);
+    readoutWritten.reserve(readoutTextMaxBytes);
     rgba.assign(static_cast<std::size_t>(surfaceWidth) * surfaceHeight, 0xff000000u);
     fourByThree.assign(static_cast<std::size_t>(fourByThreeWidth(2)) * fourByThreeRows(2), 0u);
     beginTurn(pacing, emscripten_get_now());

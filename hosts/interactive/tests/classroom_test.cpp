@@ -108,6 +108,22 @@ TEST(Classroom, TheReadOutSaysWhereAndWhen) {
     EXPECT_EQ(readoutText(at(Screen::title), 0.0, 4000), "title \u00b7 4,000 steps a second");
 }
 
+// The page writes the read-out from its run loop into a string reserved once: the longest one
+// (a story of fifty sequences, times of a far-reaching run, the highest pace) fits, so the
+// string never grows there.
+TEST(Classroom, TheLongestReadOutFitsItsReservedString) {
+    Whereabouts w = at(Screen::run, 50);
+    w.sequenceCount = 50;
+    w.endTime = 1e300;
+    std::string out;
+    out.reserve(readoutTextMaxBytes);
+    const char* const storage = out.data();
+    writeReadoutText(w, -1e300, 10'000'000, out);
+    EXPECT_EQ(out.data(), storage) << out.size() << " bytes";
+    EXPECT_EQ(out, readoutText(w, -1e300, 10'000'000));
+    EXPECT_TRUE(out.ends_with(" \u00b7 10,000,000 steps a second")) << out;
+}
+
 TEST(Classroom, StandingStatesAndTheirTexts) {
     EXPECT_EQ(heldText(2), "run 2 ended; Pause goes on");
     EXPECT_EQ(joinStanding({"", "paused", "", capsLockText}),

@@ -5,6 +5,7 @@
 // end and the loop for a display. The rules are here once; the hosts only carry them out.
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -31,6 +32,11 @@ long long pausedStepCount(long long stepsPerSecond);
 // "sequence 3 of 8 · t 2.41 of 7.00 · 2,000 steps a second" on a page or in a run; the
 // screen's name and the pace elsewhere.
 std::string readoutText(const Whereabouts& here, double simTime, long long stepsPerSecond);
+// The same written into out, which allocates nothing once reserved with readoutTextMaxBytes
+// (the page writes it from its run loop).
+inline constexpr std::size_t readoutTextMaxBytes = 160;
+void writeReadoutText(const Whereabouts& here, double simTime, long long stepsPerSecond,
+                      std::string& out);
 // The read-out is rewritten at most this often.
 inline constexpr std::chrono::milliseconds readoutInterval{250};
 

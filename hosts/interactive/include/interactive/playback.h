@@ -28,6 +28,9 @@ long long stepsPerSecondOf(const Pace& pace);
 
 // "4,000 steps a second", "1 step a second", or "as fast as it goes" when unpaced.
 std::string paceText(long long stepsPerSecond);
+// The same appended to out, which allocates nothing once out has room for it (the page's run
+// loop writes it so).
+void appendPaceText(long long stepsPerSecond, std::string& out);
 
 // The window's title, or the page's status line, with what just changed after a dash:
 // "The Three-Body Problem" alone, or "The Three-Body Problem — paused".

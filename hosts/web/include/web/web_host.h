@@ -67,7 +67,8 @@ class WebHost final : public Host {
     long long stepsGranted = 0;
     bool readout = false;
     double readoutWritten_ms = -1e9;
-    std::string readoutShown;
+    std::string readoutShown;    // reserved once with readoutTextMaxBytes
+    std::string readoutWritten;  // the next read-out, written beside the one shown
     bool loop = false;
     double creditsShown_ms = 0.0;
     bool closing = false;
