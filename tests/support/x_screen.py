@@ -13,7 +13,7 @@ import subprocess
 import tempfile
 import time
 
-from xvfb_session import Failed, check, start_xvfb, stopped, summary
+from xvfb_session import Failed
 
 try:
     from PIL import Image, ImageGrab
@@ -33,11 +33,6 @@ PALETTE = [
 BLACK, CYAN, WHITE, LIGHT_BLUE, LIGHT_CYAN = 0, 3, 7, 9, 11
 LIGHT_RED, LIGHT_MAGENTA, YELLOW, BRIGHT_WHITE = 12, 13, 14, 15
 
-
-
-def require(condition, what):
-    if not check(condition, what):
-        raise Failed(what, reported=True)
 
 
 # --- The screen, read through Xlib -------------------------------------------------------
@@ -391,23 +386,3 @@ def missing_tools(tools=("Xvfb", "xdotool"), libraries=("X11", "Xtst"), opengl=F
     what = ("package " if one else "packages ") + " ".join(packages)
     return (f"FAIL  missing {', '.join(missing)}: install the Debian {what} "
             f"(scripts/install-deps test installs {'it' if one else 'them'})")
-
-
-def walk_on_xvfb(walks, size=(SCREEN_W, SCREEN_H)):
-    """Runs each walk(display, screen) on an X server of its own, one after another; a walk
-    that fails stops, and the others still run. Returns the test's exit status."""
-    xvfb, display = start_xvfb(*size)
-    try:
-        screen = Screen(display)
-        for walk in walks:
-            try:
-                walk(display, screen)
-            except Failed as e:
-                stopped(e)
-        screen.close()
-    except Failed as e:
-        stopped(e)
-    finally:
-        xvfb.terminate()
-        xvfb.wait()
-    return summary()

@@ -1,45 +1,12 @@
 """A virtual X server of a test's own (start_xvfb), and Failed, which stops a test. The window
-tests run on pytest with the fixtures in window_fixtures.py; check, summary and
-x_screen.walk_on_xvfb remain for a script not yet moved to them."""
+tests run on pytest with the fixtures in window_fixtures.py."""
 
 import os
 import subprocess
 import time
 
-failures = []
-figures = []  # what the walks measured, printed at the end
-
-
-def check(condition, what):
-    print(("ok    " if condition else "FAIL  ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-    return condition
-
-
 class Failed(Exception):
-    """Stops the walk it is raised in. A check that has printed itself is `reported`; any
-    other is counted as a failed check where the walk is stopped, so that none is lost."""
-
-    def __init__(self, what, reported=False):
-        super().__init__(what)
-        self.reported = reported
-
-
-def stopped(e):
-    """A walk stopped by e: its failure counts, once."""
-    if not e.reported:
-        check(False, str(e))
-
-
-def summary():
-    """Prints the figures and the count of failed checks; returns the test's exit status."""
-    for figure in figures:
-        print("figure: " + figure)
-    if failures:
-        print(f"{len(failures)} check(s) failed")
-        return 1
-    return 0
+    """Stops the test it is raised in, with what went wrong."""
 
 
 def start_xvfb(width, height):
