@@ -50,7 +50,7 @@ constexpr int closingPause_ms = 500;
 
 void tellRun(const WebHost& h) {
     char label[64];
-    runLabel(h.runWatch, label, sizeof label);
+    runLabel(h.runLabel, label, sizeof label);
     webSetPictureLabel(label);
 }
 
@@ -75,8 +75,6 @@ void giveTurn(WebHost& h, const DisplayServices& ds) {
 
 // The text and the picture's name, for assistive technology, when a page stands.
 void tellScreen(WebHost& h, const DisplayServices& ds) {
-    if (noteRunWait(h.runWatch))
-        tellRun(h);
     if (h.textOnce && h.textGeneration == ds.surfaceGeneration)
         return;
     readScreenText(ds.surface, h.screenText);
@@ -203,8 +201,6 @@ void WebHost::atPoll(DisplayServices& ds) {
     ++pollCount;
     takeWalkRequest(*this, ds);
     updateReadout(*this, false);
-    if (noteRunPoll(runWatch))
-        tellRun(*this);
     if (paused) {
         // Held here, the page still paints and takes keys: they wait in the queue. A step
         // granted while paused is this poll's.
@@ -261,6 +257,8 @@ void WebHost::waitForInput(DisplayServices& ds) {
 // Pause, Alt+P or Alt+Right goes on, a walk key leads elsewhere or the break comes.
 void WebHost::screenShown(DisplayServices& ds, const Whereabouts& w) {
     where = w;
+    if (noteScreen(runLabel, w))
+        tellRun(*this);
     if (w.screen == Whereabouts::Screen::credits)
         creditsShown_ms = emscripten_get_now();
     updateReadout(*this, true);

@@ -165,8 +165,7 @@ int main() {
                 showWebNews(news, NewsKind::error);
             }
         }
-        host.runWatch = {options.firstSequence.value_or(1),
-                         static_cast<int>(options.catalogue.sequences.size())};
+        host.runLabel = {};
         if (!first)
             webReportStart();
         attachWebKeyboard(host, *ds);

@@ -343,23 +343,31 @@ void readScreenText(const Surface& surface, std::string& out) {
     }
 }
 
-bool noteRunPoll(RunWatch& w) {
-    if (w.running || ++w.pollsSinceWait < runPolls)
-        return false;
-    w.running = true;
-    w.sequence = w.sequence == 0 ? w.firstSequence : w.sequence + 1;
-    return true;
+bool noteScreen(RunLabel& label, const Whereabouts& where) {
+    using Screen = Whereabouts::Screen;
+    const RunLabel before = label;
+    label.sequenceCount = where.sequenceCount;
+    if (where.screen == Screen::run) {
+        label.sequence = where.sequence;
+        label.running = true;
+    } else if (where.screen == Screen::runEnded && where.sequence == label.sequence) {
+        label.running = false;
+    } else {
+        // The page after a run, or the credits after the last, still tell of the run just
+        // ended; a jump anywhere else leaves none.
+        const bool follows =
+            label.sequence != 0 &&
+            ((where.screen == Screen::page && where.sequence == label.sequence + 1) ||
+             (where.screen == Screen::credits && label.sequence == where.sequenceCount));
+        label.running = false;
+        if (!follows)
+            label.sequence = 0;
+    }
+    return label.sequence != before.sequence || label.running != before.running ||
+           label.sequenceCount != before.sequenceCount;
 }
 
-bool noteRunWait(RunWatch& w) {
-    w.pollsSinceWait = 0;
-    if (!w.running)
-        return false;
-    w.running = false;
-    return true;
-}
-
-void runLabel(const RunWatch& w, char* out, std::size_t size) {
+void runLabel(const RunLabel& w, char* out, std::size_t size) {
     if (size == 0)
         return;
     out[0] = '\0';

@@ -367,30 +367,49 @@ TEST(WebScreenText, APictureIsNoText) {
     EXPECT_EQ(s.text(), "line above the picture\n");
 }
 
-TEST(WebRunWatch, NamesTheRunByItsPollsAndWaits) {
-    RunWatch w{7, 8};
-    char label[64];
-    runLabel(w, label, sizeof label);
-    EXPECT_STREQ(label, "");
-    // A page: a poll or two between waits, however long it stands.
-    for (int i = 0; i < 100; ++i) {
-        EXPECT_FALSE(noteRunPoll(w));
-        EXPECT_FALSE(noteRunWait(w));
+// The picture's name follows what the walk says: a run, its end, the page after it; a jump
+// elsewhere (back to an earlier page, the title) tells of no run.
+TEST(WebRunLabel, NamesTheRunTheWalkSaysIsShown) {
+    using Screen = Whereabouts::Screen;
+    const auto at = [](Screen screen, int sequence) {
+        Whereabouts w;
+        w.screen = screen;
+        w.sequence = sequence;
+        w.sequenceCount = 8;
+        return w;
+    };
+    struct Step {
+        Screen screen;
+        int sequence;
+        bool changes;
+        const char* label;
+    };
+    const Step walk[] = {
+        {Screen::title, 0, true, ""},  // the count is learnt; nothing to tell yet
+        {Screen::page, 1, false, ""},
+        {Screen::run, 1, true, "Sequence 1 of 8, running"},
+        {Screen::runEnded, 1, true, "Sequence 1 of 8, ended"},
+        {Screen::page, 2, false, "Sequence 1 of 8, ended"},
+        {Screen::run, 2, true, "Sequence 2 of 8, running"},
+        // Ended by "n": straight to the next page, which tells of it as ended.
+        {Screen::page, 3, true, "Sequence 2 of 8, ended"},
+        {Screen::run, 3, true, "Sequence 3 of 8, running"},
+        // Back to this run's own page, to replay it: no run has been shown there yet.
+        {Screen::page, 3, true, ""},
+        {Screen::run, 3, true, "Sequence 3 of 8, running"},
+        {Screen::title, 0, true, ""},
+        {Screen::page, 8, false, ""},
+        {Screen::run, 8, true, "Sequence 8 of 8, running"},
+        {Screen::credits, 0, true, "Sequence 8 of 8, ended"},
+    };
+    RunLabel label;
+    char text[64];
+    for (const Step& s : walk) {
+        SCOPED_TRACE(s.label);
+        EXPECT_EQ(noteScreen(label, at(s.screen, s.sequence)), s.changes);
+        runLabel(label, text, sizeof text);
+        EXPECT_STREQ(text, s.label);
     }
-    // A run: polls on and on; the name changes once.
-    int changes = 0;
-    for (int i = 0; i < 1000; ++i)
-        changes += noteRunPoll(w) ? 1 : 0;
-    EXPECT_EQ(changes, 1);
-    runLabel(w, label, sizeof label);
-    EXPECT_STREQ(label, "Sequence 7 of 8, running");
-    EXPECT_TRUE(noteRunWait(w));
-    runLabel(w, label, sizeof label);
-    EXPECT_STREQ(label, "Sequence 7 of 8, ended");
-    for (int i = 0; i < runPolls; ++i)
-        noteRunPoll(w);
-    runLabel(w, label, sizeof label);
-    EXPECT_STREQ(label, "Sequence 8 of 8, running");
 }
 
 // The program's keys are typed only into the picture; the host keys act wherever the focus

@@ -47,7 +47,7 @@ class WebHost final : public Host {
     std::uint64_t textGeneration = 0;
     bool textOnce = false;
     std::string screenText;  // reserved once with screenTextMaxBytes
-    RunWatch runWatch{};
+    RunLabel runLabel{};
     // The surface converted to the canvas's RGBA bytes; sized once at start.
     std::vector<std::uint32_t> rgba;
     // The picture at 4:3 for the page to save, up to scale 2; sized once at start.

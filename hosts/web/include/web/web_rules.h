@@ -135,23 +135,18 @@ void drawFourByThree(const Surface& surface, int scale, std::uint32_t* out);
 inline constexpr std::size_t screenTextMaxBytes = textRows * (textColumns * 2 + 1);
 void readScreenText(const Surface& surface, std::string& out);
 
-// Which run is on the screen, from the program's key polls and waits alone: a run polls on
-// and on without waiting, while a page waits as soon as its queue of keys is empty.
-struct RunWatch {
-    int firstSequence = 1;
+// Which run the picture's name tells of, as the walk says where it stands: the run under way,
+// or the one that has just ended, while its picture stands and over the page that follows
+// it; on any other screen none.
+struct RunLabel {
+    int sequence = 0;  // 0: no run to tell of
     int sequenceCount = 0;
-    int sequence = 0;  // the run under way or last ended; 0 before the first
     bool running = false;
-    int pollsSinceWait = 0;
 };
-// Polls in a row, without a wait between them, that make a run: more than a page takes
-// with the keys a keyboard can queue.
-inline constexpr int runPolls = 16;
-// A poll or a wait; true when what the picture's name says has changed.
-bool noteRunPoll(RunWatch& watch);
-bool noteRunWait(RunWatch& watch);
+// The walk now stands at where; true when what the picture's name says has changed.
+bool noteScreen(RunLabel& label, const Whereabouts& where);
 // "Sequence N of K, running" or "Sequence N of K, ended" into out (NUL-terminated); empty
-// before the first run.
-void runLabel(const RunWatch& watch, char* out, std::size_t size);
+// when there is no run to tell of.
+void runLabel(const RunLabel& label, char* out, std::size_t size);
 
 }  // namespace threebody
