@@ -161,13 +161,11 @@ int main(int argc, char** argv) {
             options.openingNews = allLongRuns(longRuns);
             if (!options.openingNews.empty())
                 std::cerr << "threebody: " << options.openingNews << '\n';
-            const RunStartHook tellLongRun = [&longRuns](DisplayServices& ds, int sequence) {
-                const auto k = static_cast<std::size_t>(sequence);
-                if (k < longRuns.size() && !longRuns[k].empty())
-                    tellInWindowTitle(ds, longRuns[k] + " (Alt+Plus doubles the pace)");
-            };
-            return runInWindow(options, [&cl, &tellLongRun](DisplayServices& ds) {
-                return runDemonstration(ds, cl.demonstration, tellLongRun);
+            for (const std::string& news : longRuns)
+                options.runStartNews.push_back(
+                    news.empty() ? news : news + " (Alt+Plus doubles the pace)");
+            return runInWindow(options, [&cl](DisplayServices& ds) {
+                return runDemonstration(ds, cl.demonstration);
             });
         }
 #else

@@ -43,7 +43,7 @@ void announce(DisplayServices& ds, Whereabouts& where, Screen screen, int sequen
 // Shows the demonstration from start (the title, a sequence's narration page or the credits) to
 // its credits. Returns only to go round again, with DemonstrationOptions::loop.
 void runAll(DisplayServices& ds, ProgramState& ps, const DemonstrationOptions& options,
-            ScreenJump start, const RunStartHook& atRunStart) {
+            ScreenJump start) {
     // The state arrays come zeroed with ps; the screen is made once per walk.
     setUpScreen(ds, ps);
     const Catalogue& catalogue = options.catalogue;
@@ -81,8 +81,6 @@ void runAll(DisplayServices& ds, ProgramState& ps, const DemonstrationOptions& o
         const SequenceRecord* record = findSequence(catalogue, ps.sequenceNumber);
         announce(ds, where, Screen::page, n, record != nullptr ? record->endTime : 0.0);
         setUpSequence(ds, ps, catalogue, ps.sequenceNumber);
-        if (atRunStart)
-            atRunStart(ds, n);
         announce(ds, where, Screen::run, n, ps.endTime);
         runSequence(ds, ps);
         // Only a run whose time has passed its end may be held there; "n" goes straight on.
@@ -113,8 +111,7 @@ ScreenJump firstStart(const DemonstrationOptions& options) {
 
 }  // namespace
 
-int runDemonstration(DisplayServices& ds, const DemonstrationOptions& options,
-                     const RunStartHook& atRunStart) {
+int runDemonstration(DisplayServices& ds, const DemonstrationOptions& options) {
     ScreenJump start = firstStart(options);
     for (;;) {
         // Created before anything of a walk is shown; every slot starts at 0. A walk started
@@ -122,7 +119,7 @@ int runDemonstration(DisplayServices& ds, const DemonstrationOptions& options,
         // that what carries over is only what carryOverTo gives.
         ProgramState ps{};
         try {
-            runAll(ds, ps, options, start, atRunStart);
+            runAll(ds, ps, options, start);
             start = {Screen::title, 0};
         } catch (const ProgramEnd& end) {
             return end.status;

@@ -65,6 +65,7 @@ int runInWindow(const WindowOptions& options, const std::function<int(DisplaySer
     exchange->hold.store(options.hold);
     auto host =
         std::make_unique<WindowHost>(*exchange, options.stepsPerSecond, onTerminal, options.loop);
+    host->setRunStartNews(options.runStartNews);
     auto ds = std::make_unique<DisplayServices>(*host);
 
     ExitGuard exitGuard;
@@ -97,11 +98,6 @@ int runInWindow(const WindowOptions& options, const std::function<int(DisplaySer
     closeWindow(*window);
     SDL_Quit();
     return status;
-}
-
-void tellInWindowTitle(DisplayServices& ds, std::string news) {
-    if (auto* window = dynamic_cast<WindowHost*>(&ds.host))
-        window->tellInTitle(std::move(news));
 }
 
 }  // namespace threebody

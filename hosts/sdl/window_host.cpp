@@ -225,6 +225,10 @@ void WindowHost::screenShown(DisplayServices& ds, const Whereabouts& where) {
     wakeMainThread(exchange_);
     if (where.screen == Whereabouts::Screen::credits)
         creditsShown_ = Clock::now();
+    if (const auto k = static_cast<std::size_t>(where.sequence);
+        where.screen == Whereabouts::Screen::run && k < runStartNews_.size() &&
+        !runStartNews_[k].empty())
+        tellInTitle(runStartNews_[k]);
     if (where.screen == Whereabouts::Screen::runEnded && exchange_.hold.load())
         holdRunEnd(ds, where.sequence);
 }

@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "display/display.h"
 #include "frame_exchange.h"
@@ -30,6 +32,8 @@ class WindowHost final : public Host {
     void restoreDisplay(DisplayServices& ds) override;
     // Hands news to the main thread for the title.
     void tellInTitle(std::string news);
+    // News for the title as each run begins, by sequence number.
+    void setRunStartNews(std::vector<std::string> news) { runStartNews_ = std::move(news); }
     void screenShown(DisplayServices& ds, const Whereabouts& where) override;
 
   private:
@@ -56,6 +60,7 @@ class WindowHost final : public Host {
     bool loop_ = false;
     // Where the driver said the walk stands, and when the credits were shown.
     Whereabouts where_{};
+    std::vector<std::string> runStartNews_;
     Clock::time_point creditsShown_{};
     // From the closing prompt on, the walk keys no longer act.
     bool closing_ = false;

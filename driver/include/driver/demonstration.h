@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -22,16 +21,11 @@ struct DemonstrationOptions {
     bool loop = false;
 };
 
-// Told as each run begins, after its page, with the sequence's number; it changes nothing
-// that is computed or drawn.
-using RunStartHook = std::function<void(DisplayServices&, int sequence)>;
-
 // Runs the demonstration on the layer's host: start-up, title, introduction, panel, the
 // sequences, credits, end. Returns the exit status of whichever end was taken. A host's
 // ScreenJump starts the walk again at the screen it names, with the masses and the world
 // window that the sequences before it leave (as firstSequence does).
-int runDemonstration(DisplayServices& ds, const DemonstrationOptions& options = {},
-                     const RunStartHook& atRunStart = {});
+int runDemonstration(DisplayServices& ds, const DemonstrationOptions& options = {});
 
 // The sequence to start at, as a user writes it (--start N, the page's ?start=N): plain
 // decimal digits for a whole number from 1 to last, nothing else; empty for anything else.

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "display/display.h"
 #include "interactive/fit.h"
@@ -22,6 +23,8 @@ struct WindowOptions {
     // stays, an error that stands until other news.
     std::string openingNews;
     bool openingNewsStays = false;
+    // News for the title as a run begins, by sequence number (index 0 unused); empty for none.
+    std::vector<std::string> runStartNews;
     // Each run that ends by itself holds its last picture until Pause (Alt+H toggles it).
     bool hold = false;
     // The credits left alone for a minute start again from the title.
@@ -32,9 +35,5 @@ struct WindowOptions {
 // program's own, 0 when the window is closed or SIGINT or SIGTERM arrives, 1 with a line on
 // stderr when no window can be opened. Must be called on the main thread.
 int runInWindow(const WindowOptions& options, const std::function<int(DisplayServices&)>& program);
-
-// From the program, on a layer hosted by the window: news for the window's title, shown as the
-// window's own news is. Does nothing on any other host.
-void tellInWindowTitle(DisplayServices& ds, std::string news);
 
 }  // namespace threebody
