@@ -90,34 +90,20 @@ TEST(WebKeys, TheHostKeysAreThePages) {
         BrowserKeyEvent event;
         HostKey hostKey;  // none: not a host key
     };
+    // Each host key in its plain form is held in web_keys_test.cpp's table of codes; these are
+    // its other forms (Shift, other layouts, a Mac's Option) and Alt chords that stay the
+    // browser's.
     const Case cases[] = {
         {"Pause alone", {"Pause", "Pause"}, HostKey::pause},
         {"Shift+Pause", {"Pause", "Pause", false, false, true}, HostKey::pause},
-        {"Alt+P", {"p", "KeyP", false, true}, HostKey::pause},
         {"Alt+Shift+P", {"P", "KeyP", false, true, true}, HostKey::pause},
         {"Option+P on a Mac types pi", {"\xcf\x80", "KeyP", false, true}, HostKey::pause},
-        {"Alt+Minus", {"-", "Minus", false, true}, HostKey::slower},
         {"Alt+keypad minus", {"-", "NumpadSubtract", false, true}, HostKey::slower},
-        {"Alt+Plus", {"+", "Equal", false, true, true}, HostKey::faster},
-        {"Alt+=", {"=", "Equal", false, true}, HostKey::faster},
         {"Alt+keypad plus", {"+", "NumpadAdd", false, true}, HostKey::faster},
-        {"Alt+0", {"0", "Digit0", false, true}, HostKey::startingPace},
         {"Alt+0 on AZERTY types a grave",
          {"\xc3\xa0", "Digit0", false, true},
          HostKey::startingPace},
         {"Alt+keypad 0", {"0", "Numpad0", false, true}, HostKey::startingPace},
-        {"Alt+S", {"s", "KeyS", false, true}, HostKey::savePicture},
-        {"Alt+R", {"r", "KeyR", false, true}, HostKey::record},
-        {"Alt+O", {"o", "KeyO", false, true}, HostKey::openStory},
-        {"Alt+Enter", {"Enter", "Enter", false, true}, HostKey::fullScreen},
-        {"Alt+keypad Enter", {"Enter", "NumpadEnter", false, true}, HostKey::fullScreen},
-        {"Alt+H", {"h", "KeyH", false, true}, HostKey::hold},
-        {"Alt+Left", {"ArrowLeft", "ArrowLeft", false, true}, HostKey::back},
-        {"Alt+Right", {"ArrowRight", "ArrowRight", false, true}, HostKey::forward},
-        {"Alt+Up", {"ArrowUp", "ArrowUp", false, true}, HostKey::toTitle},
-        {"Alt+Period", {".", "Period", false, true}, HostKey::step},
-        {"Alt+I", {"i", "KeyI", false, true}, HostKey::readout},
-        {"Alt+K", {"k", "KeyK", false, true}, HostKey::keyPanel},
         {"Alt+Down is the browser's", {"ArrowDown", "ArrowDown", false, true}, HostKey::none},
         // Dvorak: the key typing "r" sits where QWERTY has O; the letter decides.
         {"Alt+R on Dvorak", {"r", "KeyO", false, true}, HostKey::record},
