@@ -41,7 +41,7 @@ bool betterThan(const Multiple& a, const Multiple& b) {
 
 }  // namespace
 
-PixelRect fourByThree(int areaWidth_px, int areaHeight_px) {
+PixelRect largestFourByThreeIn(int areaWidth_px, int areaHeight_px) {
     if (areaWidth_px <= 0 || areaHeight_px <= 0)
         return {};
     const long long w = areaWidth_px;
@@ -59,7 +59,7 @@ PictureFit fitPicture(int outputWidth_px, int outputHeight_px, PictureFilter fil
     PictureFit fit;
     fit.enlargedWidth_px = surfaceWidth;
     fit.enlargedHeight_px = surfaceHeight;
-    const PixelRect frame = fourByThree(outputWidth_px, outputHeight_px);
+    const PixelRect frame = largestFourByThreeIn(outputWidth_px, outputHeight_px);
     if (frame.w == 0)
         return fit;
 
@@ -99,7 +99,7 @@ PictureFit fitPicture(int outputWidth_px, int outputHeight_px, PictureFilter fil
 }
 
 WindowSize openingWindowSize(int desktopWidth, int desktopHeight) {
-    const PixelRect r = fourByThree(desktopWidth * 3 / 4, desktopHeight * 3 / 4);
+    const PixelRect r = largestFourByThreeIn(desktopWidth * 3 / 4, desktopHeight * 3 / 4);
     if (r.w >= 320)
         return {r.w, r.h};
     return {320, 240};

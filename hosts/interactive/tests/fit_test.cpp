@@ -20,7 +20,7 @@ struct FrameCase {
     PixelRect expected;
 };
 
-TEST(FourByThree, IsTheLargestCentredFourByThreeRectangle) {
+TEST(LargestFourByThreeIn, IsTheLargestCentredFourByThreeRectangle) {
     const FrameCase cases[] = {
         {1024, 768, {0, 0, 1024, 768}},      // exactly 4:3
         {1920, 1080, {240, 0, 1440, 1080}},  // wide: bars left and right
@@ -29,14 +29,14 @@ TEST(FourByThree, IsTheLargestCentredFourByThreeRectangle) {
         {1000, 1, {499, 0, 1, 1}},          {0, 600, {}}, {800, -1, {}},
     };
     for (const FrameCase& c : cases) {
-        EXPECT_EQ(fourByThree(c.w, c.h), c.expected) << c.w << " x " << c.h;
+        EXPECT_EQ(largestFourByThreeIn(c.w, c.h), c.expected) << c.w << " x " << c.h;
     }
 }
 
-TEST(FourByThree, NeverLeavesTheAreaAndKeepsTheShape) {
+TEST(LargestFourByThreeIn, NeverLeavesTheAreaAndKeepsTheShape) {
     for (int w = 1; w <= 300; w += 7) {
         for (int h = 1; h <= 300; h += 5) {
-            const PixelRect r = fourByThree(w, h);
+            const PixelRect r = largestFourByThreeIn(w, h);
             ASSERT_GE(r.x, 0);
             ASSERT_GE(r.y, 0);
             ASSERT_LE(r.x + r.w, w);
@@ -136,7 +136,7 @@ TEST(FitPicture, IntegerIsWholeCloseToFourByThreeAndFitsOrDeclines) {
             ASSERT_LE(d.y + d.h, h);
             ASSERT_EQ(fit.integerDeclined, w < 1280 || h < 1050) << w << " x " << h;
             if (fit.integerDeclined) {
-                ASSERT_EQ(d, fourByThree(w, h)) << w << " x " << h;
+                ASSERT_EQ(d, largestFourByThreeIn(w, h)) << w << " x " << h;
                 continue;
             }
             ASSERT_EQ(d.w % 640, 0) << w << " x " << h;

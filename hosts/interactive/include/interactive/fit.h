@@ -41,7 +41,7 @@ inline constexpr int integerMinimumWidth_px = 1280;
 inline constexpr int integerMinimumHeight_px = 1050;
 
 // The largest 4:3 rectangle inside an area, centred in it. Empty for an empty area.
-PixelRect fourByThree(int areaWidth_px, int areaHeight_px);
+PixelRect largestFourByThreeIn(int areaWidth_px, int areaHeight_px);
 
 // How to show the surface in a window whose drawable is output_px wide and high. The enlarged
 // size never exceeds maxTexture_px on either axis (the renderer's texture limit).
