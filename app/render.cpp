@@ -285,7 +285,7 @@ std::string recordRun(const Recording& recording, const DemonstrationOptions& op
             scratch->surface = ds.surface;
             scratch->mode = ds.mode;
             scratch->viewport = ds.viewport;
-            scratch->window = ds.window;
+            scratch->worldWindow = ds.worldWindow;
             clearScreen(*scratch);
             for (int body = 0; body < 3; ++body)
                 drawCircle(*scratch, static_cast<float>(record->initialState[body]),

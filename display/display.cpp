@@ -40,7 +40,7 @@ void resetDisplay(DisplayServices& ds) {
     ds.cursorRow = 1;
     ds.cursorColumn = 1;
     ds.viewport = Viewport{};
-    ds.window = WorldWindow{};
+    ds.worldWindow = WorldWindow{};
     ds.fillSpans.clear();
     ds.fillSpans.reserve(reservedFillSpans);
     ds.keys.clear();

@@ -69,7 +69,7 @@ bool pixelOffset(double t, std::int64_t& out) {
 
 void updateScales(DisplayServices& ds) {
     const ClipRect v = clipRect(ds);
-    WorldWindow& w = ds.window;
+    WorldWindow& w = ds.worldWindow;
     w.horizontalScale = static_cast<double>(v.x2 - v.x1) / (w.x2 - w.x1);
     w.verticalScale = static_cast<double>(v.y2 - v.y1) / (w.y2 - w.y1);
 }
@@ -89,7 +89,7 @@ void enterGraphicsMode(DisplayServices& ds) {
     ds.cursorRow = 1;
     ds.cursorColumn = 1;
     ds.viewport = Viewport{};
-    ds.window = WorldWindow{};
+    ds.worldWindow = WorldWindow{};
     noteSurfaceChanged(ds);
 }
 
@@ -152,7 +152,7 @@ void setViewport(DisplayServices& ds, std::int16_t x1, std::int16_t y1, std::int
 
     ds.viewport = Viewport{true, vx1, vy1, vx2, vy2};
     // A window set before keeps its world corners, now spread over the new viewport.
-    if (ds.window.active)
+    if (ds.worldWindow.active)
         updateScales(ds);
 }
 
@@ -162,7 +162,7 @@ void setWorldWindow(DisplayServices& ds, float x1, float y1, float x2, float y2)
     if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c) || !std::isfinite(d) ||
         a == c || b == d)
         illegalCall(ds, "setWorldWindow");
-    WorldWindow& w = ds.window;
+    WorldWindow& w = ds.worldWindow;
     w.active = true;
     w.x1 = std::min(a, c);
     w.x2 = std::max(a, c);
@@ -175,9 +175,9 @@ bool mapToDevice(const DisplayServices& ds, float x, float y, DevicePoint& out) 
     const int originX = ds.viewport.active ? ds.viewport.x1 : 0;
     const int originY = ds.viewport.active ? ds.viewport.y1 : 0;
     double tx = x, ty = y;
-    if (ds.window.active) {
-        tx = (tx - ds.window.x1) * ds.window.horizontalScale;
-        ty = (ds.window.y2 - ty) * ds.window.verticalScale;
+    if (ds.worldWindow.active) {
+        tx = (tx - ds.worldWindow.x1) * ds.worldWindow.horizontalScale;
+        ty = (ds.worldWindow.y2 - ty) * ds.worldWindow.verticalScale;
     }
     std::int64_t dx = 0, dy = 0;
     if (!pixelOffset(tx, dx) || !pixelOffset(ty, dy))
@@ -193,7 +193,7 @@ void drawCircle(DisplayServices& ds, float x, float y, float radius, int colour)
     const double r = radius;
     if (std::isnan(r) || r < 0)
         illegalCall(ds, "drawCircle");
-    const double scaled = ds.window.active ? r * ds.window.horizontalScale : r;
+    const double scaled = ds.worldWindow.active ? r * ds.worldWindow.horizontalScale : r;
     if (!std::isfinite(scaled) || roundHalfEven(scaled) > 32767.0)
         errorStop(ds, "Overflow", "drawCircle");
     const auto rx = static_cast<std::int64_t>(roundHalfEven(scaled));

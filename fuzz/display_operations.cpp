@@ -432,7 +432,7 @@ struct Harness {
         if (v.active != m.viewportSet || (v.active && (v.x1 != m.clipX1 || v.y1 != m.clipY1 ||
                                                        v.x2 != m.clipX2 || v.y2 != m.clipY2)))
             fail(op, "the viewport is not the one set");
-        const WorldWindow& w = ds.window;
+        const WorldWindow& w = ds.worldWindow;
         if (w.active != m.windowSet ||
             (w.active && (w.x1 != m.wx1 || w.x2 != m.wx2 || w.y1 != m.wy1 || w.y2 != m.wy2)))
             fail(op, "the world window is not the one set");

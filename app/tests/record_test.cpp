@@ -146,7 +146,7 @@ TEST_P(RecordedRun, EveryFrameIsTheSurfaceAfterItsStepsAndTheBytesRepeat) {
     struct {
         DisplayMode mode{};
         Viewport viewport{};
-        WorldWindow window{};
+        WorldWindow worldWindow{};
     } firstStepDisplay;
     Walk walk;
     walk.host.onPoll = [&](DisplayServices& ds) {
@@ -154,7 +154,7 @@ TEST_P(RecordedRun, EveryFrameIsTheSurfaceAfterItsStepsAndTheBytesRepeat) {
             *afterFirstStep = ds.surface;
             firstStepDisplay.mode = ds.mode;
             firstStepDisplay.viewport = ds.viewport;
-            firstStepDisplay.window = ds.window;
+            firstStepDisplay.worldWindow = ds.worldWindow;
         }
         while (next < expected.size() &&
                walk.host.pollCount == polls.pollAfter(expected[next].steps)) {
@@ -206,7 +206,7 @@ TEST_P(RecordedRun, EveryFrameIsTheSurfaceAfterItsStepsAndTheBytesRepeat) {
     rk4Step(d);
     model->mode = firstStepDisplay.mode;
     model->viewport = firstStepDisplay.viewport;
-    model->window = firstStepDisplay.window;
+    model->worldWindow = firstStepDisplay.worldWindow;
     const int colours[3] = {12, 15, 9};
     for (int body = 0; body < 3; ++body) {
         const auto x = static_cast<float>(d.state[body]);

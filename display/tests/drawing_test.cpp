@@ -50,7 +50,7 @@ TEST(EnterGraphicsMode, StartsBlankWithTheDefaultState) {
     EXPECT_EQ(l->ds.cursorRow, 1);
     EXPECT_EQ(l->ds.cursorColumn, 1);
     EXPECT_FALSE(l->ds.viewport.active);
-    EXPECT_FALSE(l->ds.window.active);
+    EXPECT_FALSE(l->ds.worldWindow.active);
     EXPECT_GT(l->ds.surfaceGeneration, before);
 }
 
@@ -112,8 +112,8 @@ TEST(WorldMapping, BothWindowsPutTheCentreAndCornersOnTheSamePixels) {
         auto l = std::make_unique<Layer>();
         startUp(l->ds);
         setWorldWindow(l->ds, -c.half, -c.half, c.half, c.half);
-        EXPECT_EQ(l->ds.window.horizontalScale, c.horizontal);
-        EXPECT_EQ(l->ds.window.verticalScale, c.vertical);
+        EXPECT_EQ(l->ds.worldWindow.horizontalScale, c.horizontal);
+        EXPECT_EQ(l->ds.worldWindow.verticalScale, c.vertical);
         struct Point {
             float x, y;
             std::int64_t px, py;
@@ -136,8 +136,8 @@ TEST(WorldMapping, CornersAreSortedAndEqualOnesAreRefused) {
     auto l = std::make_unique<Layer>();
     startUp(l->ds);
     setWorldWindow(l->ds, 1, 1, -1, -1);
-    EXPECT_EQ(l->ds.window.x1, -1.0);
-    EXPECT_EQ(l->ds.window.y2, 1.0);
+    EXPECT_EQ(l->ds.worldWindow.x1, -1.0);
+    EXPECT_EQ(l->ds.worldWindow.y2, 1.0);
     DevicePoint d{};
     ASSERT_TRUE(mapToDevice(l->ds, -1, 1, d));
     EXPECT_EQ(d.x, 180);
@@ -407,8 +407,8 @@ TEST(ClearScreen, WithAViewportClearsExactlyTheViewport) {
     EXPECT_EQ(l->ds.cursorRow, 5);
     EXPECT_EQ(l->ds.cursorColumn, 6);
     EXPECT_EQ(l->ds.foregroundColour, 7);
-    EXPECT_TRUE(l->ds.window.active);
-    EXPECT_EQ(l->ds.window.horizontalScale, 207.5);
+    EXPECT_TRUE(l->ds.worldWindow.active);
+    EXPECT_EQ(l->ds.worldWindow.horizontalScale, 207.5);
 }
 
 TEST(ClearScreen, WithoutAViewportClearsEverythingAndHomesTheCursor) {

@@ -318,8 +318,8 @@ TEST(Drawing, ViewportsAndWindowsAreThoseOfTheModel) {
         ASSERT_TRUE(agrees(l->ds, m)) << "the viewport";
         setWorldWindow(l->ds, c.wx1, c.wy1, c.wx2, c.wy2);
         ASSERT_FALSE(m.setWorldWindow(c.wx1, c.wy1, c.wx2, c.wy2).any());
-        EXPECT_EQ(l->ds.window.horizontalScale, m.horizontalScale);
-        EXPECT_EQ(l->ds.window.verticalScale, m.verticalScale);
+        EXPECT_EQ(l->ds.worldWindow.horizontalScale, m.horizontalScale);
+        EXPECT_EQ(l->ds.worldWindow.verticalScale, m.verticalScale);
         for (const float x : {c.wx1, c.wx2, (c.wx1 + c.wx2) / 2}) {
             for (const float y : {c.wy1, c.wy2, (c.wy1 + c.wy2) / 2}) {
                 DevicePoint d{};
@@ -339,7 +339,7 @@ TEST(Drawing, ViewportsAndWindowsAreThoseOfTheModel) {
         // A second viewport keeps the window's corners and spreads them over itself.
         setViewport(l->ds, 100, 100, 300, 200, -1, -1);
         m.setViewport(100, 100, 300, 200, -1, -1);
-        EXPECT_EQ(l->ds.window.horizontalScale, m.horizontalScale);
+        EXPECT_EQ(l->ds.worldWindow.horizontalScale, m.horizontalScale);
         drawCircle(l->ds, c.wx1, c.wy2, 0, 1);
         m.drawCircle(c.wx1, c.wy2, 0, 1);
         clearScreen(l->ds);

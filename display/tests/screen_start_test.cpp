@@ -93,8 +93,8 @@ TEST(ScreenStart, TheSamplePixelsOfTheLayout) {
                               {596, 331, 14}, {179, 200, 14}, {400, 16, 14}};
     for (const Sample& s : samples)
         EXPECT_EQ(l->pixel(s.x, s.y), s.colour) << "(" << s.x << ", " << s.y << ")";
-    EXPECT_EQ(l->ds.window.horizontalScale, 207.5);
-    EXPECT_EQ(l->ds.window.verticalScale, 156.5);
+    EXPECT_EQ(l->ds.worldWindow.horizontalScale, 207.5);
+    EXPECT_EQ(l->ds.worldWindow.verticalScale, 156.5);
 }
 
 TEST(ScreenStart, EveryCellMatchesTheSketch) {

@@ -251,7 +251,7 @@ struct FullWalk : Walk {
         };
         host.headless.onWait = [this, record = host.headless.onWait](DisplayServices& d) {
             record(d);
-            windows.push_back(d.window);
+            windows.push_back(d.worldWindow);
         };
     }
 };

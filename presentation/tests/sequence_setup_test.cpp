@@ -80,10 +80,10 @@ TEST_F(SetUp, LoadsTheRecordAndCarriesMassesAndWindowOver) {
         EXPECT_EQ(ps.dynamics.masses.m3, mass);
         const double half = n >= 4 ? 1.5 : 1.0;
         EXPECT_EQ(ps.viewScale, half);
-        EXPECT_EQ(ds.window.x1, -half);
-        EXPECT_EQ(ds.window.y1, -half);
-        EXPECT_EQ(ds.window.x2, half);
-        EXPECT_EQ(ds.window.y2, half);
+        EXPECT_EQ(ds.worldWindow.x1, -half);
+        EXPECT_EQ(ds.worldWindow.y1, -half);
+        EXPECT_EQ(ds.worldWindow.x2, half);
+        EXPECT_EQ(ds.worldWindow.y2, half);
     }
 }
 

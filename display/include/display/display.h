@@ -160,7 +160,7 @@ struct DisplayServices {
     int cursorRow = 1;
     int cursorColumn = 1;
     Viewport viewport{};
-    WorldWindow window{};
+    WorldWindow worldWindow{};
 
     // The flood fill's pending spans, reserved once so that a fill allocates nothing.
     std::vector<FillSpan> fillSpans;
