@@ -34,16 +34,16 @@ void toggleFullscreen(MainWindow& w) {
     w.redrawNeeded = true;
 }
 
-void tell(MainWindow& w, std::string news, Clock::time_point until) {
-    w.news = std::move(news);
-    w.newsUntil = until;
+void showNews(MainWindow& w, std::string news, Clock::time_point until) {
+    w.titleNews = std::move(news);
+    w.titleNewsUntil = until;
     updateTitle(w, Clock::now());
 }
 
 // News shows for a while; a failure stays until the next news, as stderr is not seen from a
 // menu launch.
-void tell(MainWindow& w, std::string news, bool error = false) {
-    tell(w, std::move(news), error ? Clock::time_point::max() : Clock::now() + newsShown);
+void showNews(MainWindow& w, std::string news, bool error = false) {
+    showNews(w, std::move(news), error ? Clock::time_point::max() : Clock::now() + newsShown);
 }
 
 void setPace(MainWindow& w, FrameExchange& ex, const Pace& pace) {
@@ -51,7 +51,7 @@ void setPace(MainWindow& w, FrameExchange& ex, const Pace& pace) {
     const long long stepsPerSecond = stepsPerSecondOf(pace);
     ex.stepsPerSecond.store(stepsPerSecond);
     wakeProgramThread(ex);
-    tell(w, paceText(stepsPerSecond));
+    showNews(w, paceText(stepsPerSecond));
 }
 
 void setPaused(MainWindow& w, FrameExchange& ex, bool paused) {
@@ -85,7 +85,7 @@ void toggleHold(MainWindow& w, FrameExchange& ex) {
     ex.hold.store(hold);
     if (!hold && w.heldRun != 0)
         goOn(w, ex);
-    tell(w, hold ? "holding each run's end" : "not holding run ends");
+    showNews(w, hold ? "holding each run's end" : "not holding run ends");
 }
 
 void walk(MainWindow& w, FrameExchange& ex, WalkKey key) {
@@ -304,7 +304,7 @@ void setTitle(SDL_Window* window, const std::string& title) {
 // What the workers have finished, and the recording's sample when it is due.
 void serviceCaptures(MainWindow& w, Clock::time_point now) {
     for (CaptureNews& news : w.captures.takeNews())
-        tell(w, std::move(news.text), news.failed);
+        showNews(w, std::move(news.text), news.failed);
     if (w.captures.recording() && w.havePicture)
         w.captures.sample(w.picture, now);
     updateTitle(w, now);
@@ -319,8 +319,8 @@ int waitTimeout_ms(const MainWindow& w, Clock::time_point now) {
         const auto elapsed = now - w.captures.recordingStart();
         until = std::min(until, now + (1s - elapsed % 1s));
     }
-    if (!w.news.empty())
-        until = std::min(until, w.newsUntil);
+    if (!w.titleNews.empty())
+        until = std::min(until, w.titleNewsUntil);
     if (w.readout)
         until = std::min(until, w.readoutWritten + readoutInterval);
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
@@ -330,8 +330,8 @@ int waitTimeout_ms(const MainWindow& w, Clock::time_point now) {
 }  // namespace
 
 void updateTitle(MainWindow& w, Clock::time_point now) {
-    if (!w.news.empty() && now >= w.newsUntil)
-        w.news.clear();
+    if (!w.titleNews.empty() && now >= w.titleNewsUntil)
+        w.titleNews.clear();
     std::string state;
     if (w.captures.recording()) {
         const auto seconds =
@@ -352,7 +352,7 @@ void updateTitle(MainWindow& w, Clock::time_point now) {
     state = joinStanding({state, w.heldRun != 0 ? heldText(w.heldRun) : std::string(),
                           w.capsLock && capsLockMatters(w.where) ? capsLockText : "",
                           w.readout ? w.readoutText : std::string()});
-    const std::string title = titleWith(w.news, state);
+    const std::string title = titleWith(w.titleNews, state);
     if (title != w.title) {
         w.title = title;
         setTitle(w.window, title);
@@ -387,7 +387,7 @@ void presentIfNeeded(MainWindow& w) {
             if (!w.integerDeclineSaid)
                 std::cerr << "threebody: " << news << std::endl;
             w.integerDeclineSaid = true;
-            tell(w, news);
+            showNews(w, news);
         }
     }
     if (w.havePicture) {
@@ -439,7 +439,8 @@ void runEventLoop(MainWindow& w, FrameExchange& ex, DisplayServices& ds) {
             stays = ex.newsStays;
         }
         if (!news.empty())
-            tell(w, std::move(news), stays ? Clock::time_point::max() : Clock::now() + newsShown);
+            showNews(w, std::move(news),
+                     stays ? Clock::time_point::max() : Clock::now() + newsShown);
         serviceCaptures(w, Clock::now());
     }
 }

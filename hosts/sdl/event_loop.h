@@ -50,9 +50,9 @@ struct MainWindow {
     Pace pace;
     bool paused = false;
     // What just changed, shown in front of the standing state (paused, recording) until
-    // newsUntil; an error stays until the next news.
-    std::string news;
-    Clock::time_point newsUntil{};
+    // titleNewsUntil; an error stays until the next news.
+    std::string titleNews;
+    Clock::time_point titleNewsUntil{};
     std::string title;  // as last set
     // The picture is drawn sharp because integer scaling does not fit; said once on stderr.
     bool integerDeclined = false;
