@@ -27,10 +27,10 @@ void waitForClosingKey(DisplayServices& ds) {
 }
 
 [[noreturn]] void closeProgram(DisplayServices& ds, int status) {
-    if (ds.host.interactiveConsole()) {
+    if (ds.host.consoleCanAnswerPrompt()) {
         newLine(ds);
         printText(ds, "Hit any key to return to system", closingTextColour);
-        ds.host.pauseBriefly(ds);
+        ds.host.pauseBeforeClosingPrompt(ds);
         ds.keys.clear();
         waitForClosingKey(ds);
         newLine(ds);

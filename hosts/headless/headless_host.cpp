@@ -50,11 +50,11 @@ void HeadlessHost::waitForInput(DisplayServices& ds) {
     endProgram(ds);
 }
 
-bool HeadlessHost::interactiveConsole() const {
+bool HeadlessHost::consoleCanAnswerPrompt() const {
     return interactive;
 }
 
-void HeadlessHost::pauseBriefly(DisplayServices& ds) {
+void HeadlessHost::pauseBeforeClosingPrompt(DisplayServices& ds) {
     ++pauses;
     for (const Keystroke& k : keysDuringPause)
         deliverKey(ds, k);

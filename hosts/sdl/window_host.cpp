@@ -144,7 +144,7 @@ void WindowHost::waitForInput(DisplayServices& ds) {
         throw ScreenJump{Whereabouts::Screen::title, 0};
 }
 
-void WindowHost::pauseBriefly(DisplayServices& ds) {
+void WindowHost::pauseBeforeClosingPrompt(DisplayServices& ds) {
     closing_ = true;
     sleepUntil(ds, Clock::now() + briefPause, {});
     pacer_.restart = true;

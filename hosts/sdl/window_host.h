@@ -26,8 +26,8 @@ class WindowHost final : public Host {
 
     void atPoll(DisplayServices& ds) override;
     void waitForInput(DisplayServices& ds) override;
-    bool interactiveConsole() const override { return interactive_; }
-    void pauseBriefly(DisplayServices& ds) override;
+    bool consoleCanAnswerPrompt() const override { return interactive_; }
+    void pauseBeforeClosingPrompt(DisplayServices& ds) override;
     void reportError(std::string_view message) override;
     void restoreDisplay(DisplayServices& ds) override;
     // Hands news to the main thread for the title.

@@ -280,7 +280,7 @@ void WebHost::screenShown(DisplayServices& ds, const Whereabouts& w) {
     beginTurn(pacing, emscripten_get_now());
 }
 
-void WebHost::pauseBriefly(DisplayServices& ds) {
+void WebHost::pauseBeforeClosingPrompt(DisplayServices& ds) {
     closing = true;
     showSurface(*this, ds);
     emscripten_sleep(closingPause_ms);

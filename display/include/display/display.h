@@ -122,9 +122,9 @@ class Host {
     // program here (endProgram), as a closed window would.
     virtual void waitForInput(DisplayServices& ds) = 0;
     // Whether a person at a console can answer the closing prompt.
-    virtual bool interactiveConsole() const { return false; }
+    virtual bool consoleCanAnswerPrompt() const { return false; }
     // The short pause before the closing prompt.
-    virtual void pauseBriefly(DisplayServices&) {}
+    virtual void pauseBeforeClosingPrompt(DisplayServices&) {}
     // Also show a message where a person will see it (stderr); used by the error stop.
     virtual void reportError(std::string_view) {}
     // Give the display back as it was before the program started.

@@ -30,7 +30,7 @@ class HeadlessHost final : public Host {
     // forward; with the script used up, the host ends the program as a closed window would.
     std::optional<Keystroke> keyWhenWaiting;
 
-    bool interactive = false;  // answers interactiveConsole
+    bool interactive = false;  // answers consoleCanAnswerPrompt
     bool refuseGraphics = false;
     // Typed during the pause before a closing prompt (which must not take them).
     std::vector<Keystroke> keysDuringPause;
@@ -62,8 +62,8 @@ class HeadlessHost final : public Host {
     void clearTextScreen() override;
     void atPoll(DisplayServices& ds) override;
     void waitForInput(DisplayServices& ds) override;
-    bool interactiveConsole() const override;
-    void pauseBriefly(DisplayServices& ds) override;
+    bool consoleCanAnswerPrompt() const override;
+    void pauseBeforeClosingPrompt(DisplayServices& ds) override;
     void reportError(std::string_view message) override;
     void restoreDisplay(DisplayServices& ds) override;
 

@@ -26,8 +26,8 @@ class WebHost final : public Host {
     void atPoll(DisplayServices& ds) override;
     void waitForInput(DisplayServices& ds) override;
     // Someone is at the page's keyboard to answer the closing prompt.
-    bool interactiveConsole() const override { return true; }
-    void pauseBriefly(DisplayServices& ds) override;
+    bool consoleCanAnswerPrompt() const override { return true; }
+    void pauseBeforeClosingPrompt(DisplayServices& ds) override;
     void reportError(std::string_view message) override;
     void restoreDisplay(DisplayServices& ds) override;
     void screenShown(DisplayServices& ds, const Whereabouts& where) override;
