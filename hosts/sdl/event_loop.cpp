@@ -180,7 +180,7 @@ void handleKeyDown(const SDL_KeyboardEvent& e, MainWindow& w, FrameExchange& ex,
     const SDL_Keysym& k = e.keysym;
     w.lastKeyDownMod = k.mod;
     const KeyPress press = translateKeyDown(k.sym, k.scancode, k.mod);
-    w.swallowText = press.kind == KeyPress::Kind::hostKey;
+    w.swallowText = press.kind == KeyPress::Kind::keptByWindow;
     switch (press.kind) {
         case KeyPress::Kind::keystroke:
             deliverKeystroke(ds, ex, press.key);
@@ -192,10 +192,10 @@ void handleKeyDown(const SDL_KeyboardEvent& e, MainWindow& w, FrameExchange& ex,
                 setPaused(w, ex, false);
             wakeProgramThread(ex);
             break;
-        case KeyPress::Kind::hostKey:
+        case KeyPress::Kind::keptByWindow:
             runHostKey(w, ex, press.hostKey, e.repeat != 0);
             break;
-        case KeyPress::Kind::nothing:
+        case KeyPress::Kind::nothingForProgram:
             break;
     }
 }

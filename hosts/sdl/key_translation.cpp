@@ -113,12 +113,12 @@ KeyPress translateKeyDown(std::int32_t sym, std::int32_t scancode, std::uint16_t
             return {Kind::breakChord};
         // Pause without Ctrl pauses; Ctrl+Alt+Pause stays nothing at all.
         if (pauseKey && !held(mod, KMOD_CTRL))
-            return {Kind::hostKey, {}, HostKey::togglePause};
+            return {Kind::keptByWindow, {}, HostKey::togglePause};
         return {};
     }
     for (const HostKeyBinding& b : hostKeyBindings) {
         if (sym == b.sym && held(mod, b.modifiersHeld) && !held(mod, b.modifiersUp))
-            return {Kind::hostKey, {}, b.action};
+            return {Kind::keptByWindow, {}, b.action};
     }
     for (const NamedKey& k : namedKeys) {
         if (sym == k.sym)

@@ -30,8 +30,10 @@ enum class HostKey {
 };
 
 struct KeyPress {
-    enum class Kind { nothing, keystroke, breakChord, hostKey };
-    Kind kind = Kind::nothing;
+    // nothingForProgram: a printable key, whose character comes as text input, or a key the
+    // program has no use for. keptByWindow: a host key (hostKey), which the window acts on.
+    enum class Kind { nothingForProgram, keystroke, breakChord, keptByWindow };
+    Kind kind = Kind::nothingForProgram;
     Keystroke key{};
     HostKey hostKey{};
 };

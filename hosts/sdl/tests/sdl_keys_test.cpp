@@ -27,7 +27,7 @@ void expectTranslated(const KeyDownCase (&cases)[N]) {
     for (const KeyDownCase& c : cases) {
         const KeyPress p = translateKeyDown(c.sym, c.scancode, c.mod);
         EXPECT_EQ(p.kind, c.kind) << c.name;
-        if (c.kind == Kind::hostKey) {
+        if (c.kind == Kind::keptByWindow) {
             EXPECT_EQ(p.hostKey, c.hostKey) << c.name;
         }
         if (c.kind == Kind::keystroke) {
@@ -52,14 +52,24 @@ TEST(TranslateKeyDown, GivesTheProgramsKeys) {
          SDLK_PAUSE,
          SDL_SCANCODE_PAUSE,
          KMOD_LCTRL | KMOD_LALT,
-         Kind::nothing,
+         Kind::nothingForProgram,
          {}},
-        {"Scroll Lock", SDLK_SCROLLLOCK, SDL_SCANCODE_SCROLLLOCK, KMOD_NONE, Kind::nothing, {}},
+        {"Scroll Lock",
+         SDLK_SCROLLLOCK,
+         SDL_SCANCODE_SCROLLLOCK,
+         KMOD_NONE,
+         Kind::nothingForProgram,
+         {}},
         {"Enter", SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE, Kind::keystroke, ordinaryKey(13)},
         {"keypad Enter", SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, KMOD_NUM, Kind::keystroke,
          ordinaryKey(13)},
-        {"Alt+Enter", SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT, Kind::hostKey, {}},
-        {"Alt+keypad Enter", SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, KMOD_RALT, Kind::hostKey, {}},
+        {"Alt+Enter", SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT, Kind::keptByWindow, {}},
+        {"Alt+keypad Enter",
+         SDLK_KP_ENTER,
+         SDL_SCANCODE_KP_ENTER,
+         KMOD_RALT,
+         Kind::keptByWindow,
+         {}},
         {"Ctrl+Alt+Enter", SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LCTRL | KMOD_LALT,
          Kind::keystroke, ordinaryKey(13)},
         {"Esc", SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, KMOD_NONE, Kind::keystroke, ordinaryKey(27)},
@@ -75,9 +85,9 @@ TEST(TranslateKeyDown, GivesTheProgramsKeys) {
         // On an AZERTY keyboard the key in Q's place is A, and its symbol says so.
         {"Ctrl+A on AZERTY", SDLK_a, SDL_SCANCODE_Q, KMOD_LCTRL, Kind::keystroke, ordinaryKey(1)},
         // Printable keys come as text; AltGr on some systems is Ctrl+Alt.
-        {"c", SDLK_c, SDL_SCANCODE_C, KMOD_NONE, Kind::nothing, {}},
-        {"Shift+c", SDLK_c, SDL_SCANCODE_C, KMOD_LSHIFT, Kind::nothing, {}},
-        {"Ctrl+Alt+c", SDLK_c, SDL_SCANCODE_C, KMOD_LCTRL | KMOD_RALT, Kind::nothing, {}},
+        {"c", SDLK_c, SDL_SCANCODE_C, KMOD_NONE, Kind::nothingForProgram, {}},
+        {"Shift+c", SDLK_c, SDL_SCANCODE_C, KMOD_LSHIFT, Kind::nothingForProgram, {}},
+        {"Ctrl+Alt+c", SDLK_c, SDL_SCANCODE_C, KMOD_LCTRL | KMOD_RALT, Kind::nothingForProgram, {}},
         {"Up", SDLK_UP, SDL_SCANCODE_UP, KMOD_NONE, Kind::keystroke, extendedKey(0x48)},
         {"Left", SDLK_LEFT, SDL_SCANCODE_LEFT, KMOD_NONE, Kind::keystroke, extendedKey(0x4B)},
         {"F1", SDLK_F1, SDL_SCANCODE_F1, KMOD_NONE, Kind::keystroke, extendedKey(0x3B)},
@@ -93,9 +103,14 @@ TEST(TranslateKeyDown, GivesTheProgramsKeys) {
          extendedKey(0x51)},
         {"keypad 8, Num Lock off", SDLK_KP_8, SDL_SCANCODE_KP_8, KMOD_NONE, Kind::keystroke,
          extendedKey(0x48)},
-        {"keypad 8, Num Lock on", SDLK_KP_8, SDL_SCANCODE_KP_8, KMOD_NUM, Kind::nothing, {}},
-        {"Shift alone", SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, Kind::nothing, {}},
-        {"unknown", SDLK_UNKNOWN, none, KMOD_NONE, Kind::nothing, {}},
+        {"keypad 8, Num Lock on",
+         SDLK_KP_8,
+         SDL_SCANCODE_KP_8,
+         KMOD_NUM,
+         Kind::nothingForProgram,
+         {}},
+        {"Shift alone", SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, Kind::nothingForProgram, {}},
+        {"unknown", SDLK_UNKNOWN, none, KMOD_NONE, Kind::nothingForProgram, {}},
     };
     expectTranslated(cases);
 }
@@ -105,56 +120,85 @@ TEST(TranslateKeyDown, GivesTheProgramsKeys) {
 TEST(TranslateKeyDown, KeepsThePlaybackControls) {
     using H = HostKey;
     const KeyDownCase cases[] = {
-        {"Pause", SDLK_PAUSE, SDL_SCANCODE_PAUSE, KMOD_NONE, Kind::hostKey, {}, H::togglePause},
+        {"Pause",
+         SDLK_PAUSE,
+         SDL_SCANCODE_PAUSE,
+         KMOD_NONE,
+         Kind::keptByWindow,
+         {},
+         H::togglePause},
         {"Shift+Pause",
          SDLK_PAUSE,
          SDL_SCANCODE_PAUSE,
          KMOD_LSHIFT,
-         Kind::hostKey,
+         Kind::keptByWindow,
          {},
          H::togglePause},
-        {"Alt+Pause", SDLK_PAUSE, SDL_SCANCODE_PAUSE, KMOD_LALT, Kind::hostKey, {}, H::togglePause},
+        {"Alt+Pause",
+         SDLK_PAUSE,
+         SDL_SCANCODE_PAUSE,
+         KMOD_LALT,
+         Kind::keptByWindow,
+         {},
+         H::togglePause},
         {"Ctrl+Pause", SDLK_PAUSE, SDL_SCANCODE_PAUSE, KMOD_RCTRL, Kind::breakChord, {}},
-        {"Alt+P", SDLK_p, SDL_SCANCODE_P, KMOD_LALT, Kind::hostKey, {}, H::togglePause},
+        {"Alt+P", SDLK_p, SDL_SCANCODE_P, KMOD_LALT, Kind::keptByWindow, {}, H::togglePause},
         {"Alt+Shift+P",
          SDLK_p,
          SDL_SCANCODE_P,
          KMOD_RALT | KMOD_LSHIFT,
-         Kind::hostKey,
+         Kind::keptByWindow,
          {},
          H::togglePause},
-        {"Alt+Minus", SDLK_MINUS, SDL_SCANCODE_MINUS, KMOD_LALT, Kind::hostKey, {}, H::slowerPace},
+        {"Alt+Minus",
+         SDLK_MINUS,
+         SDL_SCANCODE_MINUS,
+         KMOD_LALT,
+         Kind::keptByWindow,
+         {},
+         H::slowerPace},
         {"Alt+keypad Minus",
          SDLK_KP_MINUS,
          SDL_SCANCODE_KP_MINUS,
          KMOD_LALT | KMOD_NUM,
-         Kind::hostKey,
+         Kind::keptByWindow,
          {},
          H::slowerPace},
         {"Alt+Plus",
          SDLK_PLUS,
          SDL_SCANCODE_EQUALS,
          KMOD_LALT | KMOD_LSHIFT,
-         Kind::hostKey,
+         Kind::keptByWindow,
          {},
          H::fasterPace},
-        {"Alt+=", SDLK_EQUALS, SDL_SCANCODE_EQUALS, KMOD_LALT, Kind::hostKey, {}, H::fasterPace},
+        {"Alt+=",
+         SDLK_EQUALS,
+         SDL_SCANCODE_EQUALS,
+         KMOD_LALT,
+         Kind::keptByWindow,
+         {},
+         H::fasterPace},
         {"Alt+keypad Plus",
          SDLK_KP_PLUS,
          SDL_SCANCODE_KP_PLUS,
          KMOD_RALT,
-         Kind::hostKey,
+         Kind::keptByWindow,
          {},
          H::fasterPace},
-        {"Alt+0", SDLK_0, SDL_SCANCODE_0, KMOD_LALT, Kind::hostKey, {}, H::startingPace},
-        {"Alt+S", SDLK_s, SDL_SCANCODE_S, KMOD_LALT, Kind::hostKey, {}, H::savePicture},
-        {"Alt+R", SDLK_r, SDL_SCANCODE_R, KMOD_LALT, Kind::hostKey, {}, H::toggleRecording},
-        {"Ctrl+Alt+S (AltGr)", SDLK_s, SDL_SCANCODE_S, KMOD_LCTRL | KMOD_LALT, Kind::nothing, {}},
+        {"Alt+0", SDLK_0, SDL_SCANCODE_0, KMOD_LALT, Kind::keptByWindow, {}, H::startingPace},
+        {"Alt+S", SDLK_s, SDL_SCANCODE_S, KMOD_LALT, Kind::keptByWindow, {}, H::savePicture},
+        {"Alt+R", SDLK_r, SDL_SCANCODE_R, KMOD_LALT, Kind::keptByWindow, {}, H::toggleRecording},
+        {"Ctrl+Alt+S (AltGr)",
+         SDLK_s,
+         SDL_SCANCODE_S,
+         KMOD_LCTRL | KMOD_LALT,
+         Kind::nothingForProgram,
+         {}},
         {"Ctrl+S", SDLK_s, SDL_SCANCODE_S, KMOD_LCTRL, Kind::keystroke, ordinaryKey(19)},
         {"Ctrl+R", SDLK_r, SDL_SCANCODE_R, KMOD_LCTRL, Kind::keystroke, ordinaryKey(18)},
-        {"s", SDLK_s, SDL_SCANCODE_S, KMOD_NONE, Kind::nothing, {}},
-        {"Minus", SDLK_MINUS, SDL_SCANCODE_MINUS, KMOD_NONE, Kind::nothing, {}},
-        {"0", SDLK_0, SDL_SCANCODE_0, KMOD_NONE, Kind::nothing, {}},
+        {"s", SDLK_s, SDL_SCANCODE_S, KMOD_NONE, Kind::nothingForProgram, {}},
+        {"Minus", SDLK_MINUS, SDL_SCANCODE_MINUS, KMOD_NONE, Kind::nothingForProgram, {}},
+        {"0", SDLK_0, SDL_SCANCODE_0, KMOD_NONE, Kind::nothingForProgram, {}},
     };
     expectTranslated(cases);
 }
@@ -258,7 +302,7 @@ TEST(TranslateKeyDown, EveryKeyGivesThePcKeyboardsCode) {
     for (const HostKeyCase& c : hostKeys) {
         SCOPED_TRACE(c.name);
         const KeyPress p = translateKeyDown(c.sym, c.scancode, c.mod);
-        ASSERT_EQ(p.kind, Kind::hostKey);
+        ASSERT_EQ(p.kind, Kind::keptByWindow);
         EXPECT_EQ(p.hostKey, c.hostKey);
     }
 }
@@ -300,7 +344,7 @@ TEST(TranslateKeyDown, NoKeyGivesWhatTheTablesOfCodesDoNotName) {
                 EXPECT_TRUE(named) << "symbol " << press.sym << " scan code " << press.scancode
                                    << " modifiers " << mod << " gives code " << int{p.key.first}
                                    << "," << int{p.key.second} << ", which no row names";
-            } else if (p.kind == Kind::hostKey) {
+            } else if (p.kind == Kind::keptByWindow) {
                 bool named = false;
                 for (const HostKeyCase& c : hostKeys) {
                     named = named || (same(press.sym, press.scancode, c.sym, c.scancode) &&
