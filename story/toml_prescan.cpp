@@ -164,7 +164,8 @@ class Cursor {
     std::optional<TextFault> fault_;
 };
 
-struct Open {
+// An array or inline table not yet closed, and its nesting level.
+struct OpenBracket {
     char bracket;  // '[' for an array, '{' for an inline table
     int level;
 };
@@ -182,7 +183,7 @@ std::optional<TextFault> prescanToml(std::string_view text, int maxLevel) {
             cur.advance();
         }
     }
-    std::vector<Open> open;
+    std::vector<OpenBracket> openBrackets;
     // Level of the table that the last header opened; top-level keys live in it.
     int tableLevel = 0;
     // Reading a key (true) or a value (false).
@@ -207,7 +208,9 @@ std::optional<TextFault> prescanToml(std::string_view text, int maxLevel) {
                c == ',' || c == '#';
     };
     const auto levelOfNewValue = [&] {
-        return open.empty() || open.back().bracket == '{' ? valueLevel : open.back().level + 1;
+        return openBrackets.empty() || openBrackets.back().bracket == '{'
+                   ? valueLevel
+                   : openBrackets.back().level + 1;
     };
 
     while (!cur.atEnd() && !cur.fault()) {
@@ -224,7 +227,7 @@ std::optional<TextFault> prescanToml(std::string_view text, int maxLevel) {
         if (c == '\n') {
             cur.advance();
             // A line end closes a top-level key-value pair; inside brackets it is only space.
-            if (open.empty()) {
+            if (openBrackets.empty()) {
                 startKey();
             }
             continue;
@@ -245,7 +248,7 @@ std::optional<TextFault> prescanToml(std::string_view text, int maxLevel) {
             break;
         }
         if (inKey) {
-            if (c == '[' && open.empty() && !keyStarted) {
+            if (c == '[' && openBrackets.empty() && !keyStarted) {
                 // A header: [a.b] opens tables a and b; [[a.b]] opens a, the array b and the
                 // array's new table.
                 const TextPosition at = cur.position();
@@ -279,7 +282,7 @@ std::optional<TextFault> prescanToml(std::string_view text, int maxLevel) {
             if (c == '.') {
                 ++keyDots;
             } else if (c == '=') {
-                const int base = open.empty() ? tableLevel : open.back().level;
+                const int base = openBrackets.empty() ? tableLevel : openBrackets.back().level;
                 // The segments before the last name tables, the last one the value.
                 if (base + keyDots > maxLevel) {
                     return TextFault{keyAt, tooDeep};
@@ -288,8 +291,8 @@ std::optional<TextFault> prescanToml(std::string_view text, int maxLevel) {
                 inKey = false;
             } else if (c == '}') {
                 // An empty inline table, {}.
-                if (!open.empty() && open.back().bracket == '{') {
-                    open.pop_back();
+                if (!openBrackets.empty() && openBrackets.back().bracket == '{') {
+                    openBrackets.pop_back();
                 }
                 inKey = false;
             } else if (c != ' ' && c != '\t' && c != '\r' && !keyStarted) {
@@ -304,7 +307,7 @@ std::optional<TextFault> prescanToml(std::string_view text, int maxLevel) {
             if (level > maxLevel) {
                 return TextFault{cur.position(), tooDeep};
             }
-            open.push_back({c, level});
+            openBrackets.push_back({c, level});
             cur.advance();
             if (c == '{') {
                 startKey();
@@ -312,10 +315,10 @@ std::optional<TextFault> prescanToml(std::string_view text, int maxLevel) {
             continue;
         }
         if (c == ']' || c == '}') {
-            if (!open.empty() && open.back().bracket == (c == ']' ? '[' : '{')) {
-                open.pop_back();
+            if (!openBrackets.empty() && openBrackets.back().bracket == (c == ']' ? '[' : '{')) {
+                openBrackets.pop_back();
             }
-        } else if (c == ',' && !open.empty() && open.back().bracket == '{') {
+        } else if (c == ',' && !openBrackets.empty() && openBrackets.back().bracket == '{') {
             cur.advance();
             startKey();
             continue;
