@@ -105,7 +105,7 @@ int main() {
             const std::string news = "rate \"" + rate +
                                      "\" is not a number of steps per second or \"max\"; "
                                      "keeping " +
-                                     paceText(webDefaultStepsPerSecond);
+                                     paceText(defaultStepsPerSecond);
             std::fprintf(stderr, "threebody: %s\n", news.c_str());
             showWebNews(news, NewsKind::error);
         }

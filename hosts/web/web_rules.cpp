@@ -21,7 +21,7 @@ namespace threebody {
 RateParameter parseRateParameter(std::string_view text) {
     if (const auto rate = parseStepsPerSecond(text))
         return {*rate, true};
-    return {webDefaultStepsPerSecond, false};
+    return {defaultStepsPerSecond, false};
 }
 
 namespace {

@@ -35,8 +35,8 @@ class WebHost final : public Host {
     Pacing pacing{};
     // What Alt+0 goes back to: the pace the page started with; and the pace now, as the
     // window keeps it, so that halvings and doublings undo each other.
-    long long startingStepsPerSecond = webDefaultStepsPerSecond;
-    Pace pace = startingPace(webDefaultStepsPerSecond);
+    long long startingStepsPerSecond = defaultStepsPerSecond;
+    Pace pace = startingPace(defaultStepsPerSecond);
     // Held at the next key poll until resumed or broken into.
     bool paused = false;
     std::uint64_t pollCount = 0;

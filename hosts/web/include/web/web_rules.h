@@ -15,14 +15,11 @@
 
 namespace threebody {
 
-// The pace of the window host: the same number of steps per second by default.
-inline constexpr long long webDefaultStepsPerSecond = defaultStepsPerSecond;
-
 // The steps-per-second value of the page's "rate" query parameter: a whole number from 1 to
 // 10,000,000, or "max" for no pacing (0). Empty or anything else keeps the default pace and
 // sets valid to false.
 struct RateParameter {
-    long long stepsPerSecond = webDefaultStepsPerSecond;
+    long long stepsPerSecond = defaultStepsPerSecond;
     bool valid = true;
 };
 RateParameter parseRateParameter(std::string_view text);
@@ -101,7 +98,7 @@ BrowserKeyAction mapBrowserKey(const BrowserKeyEvent& event);
 // frame; in it, a paced run takes the polls that its rate has earned since the last turn and
 // an unpaced run polls until the turn's time is used up. Each poll is one step of a run.
 struct Pacing {
-    long long stepsPerSecond = webDefaultStepsPerSecond;  // 0: as fast as the machine allows
+    long long stepsPerSecond = defaultStepsPerSecond;  // 0: as fast as the machine allows
     double turnBudget_ms = 12.0;  // leaves the browser the rest of a 60 Hz frame
     // Earned polls are kept for at most this long, so that a run does not race to catch up
     // after a wait or a hidden tab.
