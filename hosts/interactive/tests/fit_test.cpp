@@ -43,7 +43,14 @@ TEST(LargestFourByThreeIn, NeverLeavesTheAreaAndKeepsTheShape) {
             ASSERT_LE(r.y + r.h, h);
             // One side fills the area; the other is within half a pixel of 4:3.
             ASSERT_TRUE(r.w == w || r.h == h) << w << " x " << h;
-            ASSERT_LE(std::abs(3.0 * r.w - 4.0 * r.h), 2.0) << w << " x " << h;
+            // Rounded to the nearest pixel: in an area wider than 4:3 the width is worked out
+            // from the height (|w - 4h/3| <= 1/2), otherwise the height from the width
+            // (|h - 3w/4| <= 1/2).
+            const double off = std::abs(3.0 * r.w - 4.0 * r.h);
+            if (3 * w >= 4 * h)
+                ASSERT_LE(off, 1.5) << w << " x " << h;
+            else
+                ASSERT_LE(off, 2.0) << w << " x " << h;
         }
     }
 }
