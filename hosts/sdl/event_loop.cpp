@@ -40,10 +40,10 @@ void showNews(MainWindow& w, std::string news, Clock::time_point until) {
     updateTitle(w, Clock::now());
 }
 
-// News shows for a while; a failure stays until the next news, as stderr is not seen from a
-// menu launch.
-void showNews(MainWindow& w, std::string news, bool error = false) {
-    showNews(w, std::move(news), error ? Clock::time_point::max() : Clock::now() + newsShown);
+// News, a failed save among it, shows for a while in front of the standing state; only what
+// must be read before anything else (a story that cannot be shown) stays.
+void showNews(MainWindow& w, std::string news) {
+    showNews(w, std::move(news), Clock::now() + newsShown);
 }
 
 void setPace(MainWindow& w, FrameExchange& ex, const Pace& pace) {
@@ -304,7 +304,7 @@ void setTitle(SDL_Window* window, const std::string& title) {
 // What the workers have finished, and the recording's sample when it is due.
 void serviceCaptures(MainWindow& w, Clock::time_point now) {
     for (CaptureNews& news : w.captures.takeNews())
-        showNews(w, std::move(news.text), news.failed);
+        showNews(w, std::move(news.text));
     if (w.captures.recording() && w.havePicture)
         w.captures.sample(w.picture, now);
     updateTitle(w, now);

@@ -1,6 +1,6 @@
 """--scaling integer in a real window too small for it: drawn sharp at 4:3, said once on stderr
 and for five seconds in the title, in front of a standing "paused". And the title's rule for a
-failure: a save that cannot be written names its folder and stays until the next news.
+failed save: news for five seconds that names the folder it could not write.
 
 The program runs under a virtual X server (Xvfb) of this file's own, its window is sized with
 xdotool and read back from the X screen; the title is read with xprop. Run by ctest
@@ -191,9 +191,9 @@ def test_a_window_too_small_for_integer_scaling_is_drawn_sharp_at_four_by_three(
         program.stop()
 
 
-def test_a_failed_save_names_the_folder_and_stays_until_the_next_news(exe, x_server, tmp_path):
-    """Not integer scaling, but the same rule for the title: a failure stays in front of the
-    standing state until the next news, which then lasts its five seconds."""
+def test_a_failed_save_names_the_folder_for_five_seconds(exe, x_server, tmp_path):
+    """Not integer scaling, but the same rule for the title: a failed save is news, in front of
+    the standing state for five seconds, and names the folder it could not write."""
     display, screen = x_server
     # Neither the pictures folder nor the home folder can be written: both lie under a file.
     (tmp_path / "a-file").write_text("not a folder\n")
@@ -214,14 +214,10 @@ def test_a_failed_save_names_the_folder_and_stays_until_the_next_news(exe, x_ser
                    f"(cannot make {home}/Pictures: Not a directory)")
         assert wait_for_title(display, program, TITLE + DASH + failure + DASH + "paused", 5), \
             f"the failure names the folder ({title_of(display, program.window)!r})"
-        time.sleep(6.5)
-        assert title_of(display, program.window) == TITLE + DASH + failure + DASH + "paused", \
-            "and stays past five seconds"
-        program.keys("alt+plus")
-        assert wait_for_title(display, program,
-                              TITLE + DASH + "4,000 steps a second" + DASH + "paused", 3), \
-            f"the next news takes its place ({title_of(display, program.window)!r})"
-        assert wait_for_title(display, program, TITLE + DASH + "paused", 7), \
-            "and goes after its five seconds"
+        shown = time.monotonic()
+        assert wait_for_title(display, program, TITLE + DASH + "paused", 9), \
+            f"and goes, paused staying ({title_of(display, program.window)!r})"
+        lasted = time.monotonic() - shown
+        assert 4.0 <= lasted <= 6.5, f"after five seconds ({lasted:.2f} s)"
     finally:
         program.stop()
