@@ -18,7 +18,7 @@ namespace {
 
 using Clock = MainWindow::Clock;
 using namespace std::chrono_literals;
-// How long the title keeps what just changed; an error stays until the next news.
+// How long the title keeps what just changed.
 constexpr auto newsShown = 5s;
 // The longest wait for an event: a wake-up lost anywhere costs this at most.
 constexpr auto longestWait = 500ms;

@@ -50,7 +50,7 @@ struct MainWindow {
     Pace pace;
     bool paused = false;
     // What just changed, shown in front of the standing state (paused, recording) until
-    // titleNewsUntil; an error stays until the next news.
+    // titleNewsUntil; a story that cannot be shown stays until a key.
     std::string titleNews;
     Clock::time_point titleNewsUntil{};
     std::string title;  // as last set

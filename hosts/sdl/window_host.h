@@ -30,8 +30,6 @@ class WindowHost final : public Host {
     void pauseBeforeClosingPrompt(DisplayServices& ds) override;
     void reportError(std::string_view message) override;
     void restoreDisplay(DisplayServices& ds) override;
-    // Hands news to the main thread for the title.
-    void tellInTitle(std::string news);
     // News for the title as each run begins, by sequence number.
     void setRunStartNews(std::vector<std::string> news) { runStartNews_ = std::move(news); }
     void screenShown(DisplayServices& ds, const Whereabouts& where) override;
@@ -51,6 +49,8 @@ class WindowHost final : public Host {
     void takeWalkRequest(DisplayServices& ds);
     void holdRunEnd(DisplayServices& ds, int run);
     void publishTime();
+    // Hands news to the main thread for the title.
+    void tellInTitle(std::string news);
 
     FrameExchange& exchange_;
     bool interactive_;

@@ -29,6 +29,7 @@ export async function restFigure(browser, page, seconds = 5) {
   const pids = await rendererPids(browser);
   const cpu = () => pids.map(cpuSeconds);
   const [task0, cpu0, t0] = [await task(), cpu(), Date.now()];
+  // The stretch measured: nothing is awaited, the page is watched doing nothing.
   await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
   const [task1, cpu1, t1] = [await task(), cpu(), Date.now()];
   await cdp.detach();
