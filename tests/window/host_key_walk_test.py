@@ -8,11 +8,13 @@ to say the step's message, and the read-out in it must name the step's screen. R
 import json
 import os
 import re
+import time
 
 from window_fixtures import wait_for_title
 from x_screen import TITLE
 
 DASH = " \u2014 "
+NEWS_SECONDS = 5.0
 WALK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support",
                     "host_key_walk.json")
 
@@ -60,12 +62,13 @@ def test_the_host_key_walk(launch, screen):
     assert wait_for_title(screen, program, TITLE, 10), "the title screen's plain title"
     for number, step in enumerate(walk["steps"], 1):
         if "press" in step:
-            screen.chord(*CHORDS[step["press"]])
+            sent = screen.chord(*CHORDS[step["press"]])
             what = step["press"]
         else:
-            screen.press_key(TYPED[step["type"]])
+            sent = screen.press_key(TYPED[step["type"]])
             what = repr(step["type"])
         said = wait_for_title(screen, program, title_pattern(step["message"]), 10)
+        seen = time.monotonic()
         now = screen.title(program.window)
         assert said, f"step {number} ({what}): {step['message']!r}, not {now!r}"
         if "screen" in step:
@@ -74,6 +77,13 @@ def test_the_host_key_walk(launch, screen):
         if "news_over" in step:
             # News shows for five seconds; a second more for a busy machine.
             over = wait_for_title(screen, program, title_pattern(step["news_over"]), 6.5)
+            ended = time.monotonic()
             assert over, f"step {number} ({what}) once the news is over: " \
                          f"{step['news_over']!r}, not {screen.title(program.window)!r}"
+            # The news began after the key went out and ended five seconds later; seen at
+            # most a poll late, and a busy machine may be a little later still.
+            assert ended - sent >= NEWS_SECONDS - 0.02, \
+                f"step {number} ({what}): the news lasted {ended - sent:.2f} s, not 5"
+            assert ended - seen <= NEWS_SECONDS + 1.5, \
+                f"step {number} ({what}): the news stayed {ended - seen:.2f} s, not 5"
     assert program.process.poll() is None, "the walk never ends the program"
