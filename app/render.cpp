@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/describe.h"
 #include "app/screen_names.h"
 #include "app/trajectory.h"
 #include "app/walk.h"
@@ -16,6 +17,7 @@
 #include "driver/demonstration.h"
 #include "headless/headless_host.h"
 #include "pictures/gif_writer.h"
+#include "pictures/output_file.h"
 #include "pictures/png_writer.h"
 #include "presentation/catalogue.h"
 #include "presentation/run_loop.h"
@@ -102,7 +104,7 @@ long long FramePace::shownAt_cs(long long frame) const {
 }
 
 std::string recordRun(const Recording& recording, const DemonstrationOptions& options,
-                      Progress* progress) {
+                      Progress* progress, const std::string& captionsPath) {
     DemonstrationWalk walk(options);
     const SequenceRecord* record =
         findSequence(options.catalogue, static_cast<double>(recording.run));
@@ -123,6 +125,22 @@ std::string recordRun(const Recording& recording, const DemonstrationOptions& op
     HeadlessHost scratchHost;
     auto scratch = std::make_unique<DisplayServices>(scratchHost);
 
+    // The captions' events, found as the run goes; the file opened now, so that a folder that
+    // cannot take it is said before the run.
+    const bool captioned = !captionsPath.empty();
+    auto detector = captioned ? std::make_unique<EventDetector>() : nullptr;
+    OutputFile captions;
+    if (captioned) {
+        if (std::string problem = captions.open(captionsPath); !problem.empty()) {
+            gif.abandon();
+            return problem;
+        }
+        walk.atRunStart = [&](int run, const Whereabouts& where, DisplayServices& ds) {
+            if (run == recording.run)
+                detector->begin(runStartOf(where, ds));
+        };
+    }
+
     long long frame = 0;  // the next frame to add
     const auto add = [&](const Surface& surface, DisplayServices& ds) {
         // Frames that show the same step are one frame, shown for their time together.
@@ -138,6 +156,8 @@ std::string recordRun(const Recording& recording, const DemonstrationOptions& op
     walk.atRunStep = [&](int run, long long step, DisplayServices& ds) {
         if (run != recording.run)
             return;
+        if (detector != nullptr)
+            detector->afterStep(*walk.where().simTime, bodiesOf(walk.where()));
         if (step == 1) {
             // The run clears the viewport and rings the starting positions before its first
             // step, with no poll in between: that picture is made again here, on a copy.
@@ -160,7 +180,11 @@ std::string recordRun(const Recording& recording, const DemonstrationOptions& op
             return;
         if (frame != last + 1)
             walk.stop(ds, "the recording of run " + std::to_string(run) + " is missing frames");
-        walk.stop(ds, gif.finish());
+        if (std::string problem = gif.finish(); !problem.empty() || !captioned)
+            walk.stop(ds, problem);
+        const std::string text = webVtt(captionsOnFrames(detector->events(), pace));
+        captions.write(text.data(), text.size());
+        walk.stop(ds, captions.commit());
     };
     walk.progress = progress;
     if (progress != nullptr)

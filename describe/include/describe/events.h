@@ -85,9 +85,10 @@ inline constexpr double equilateralHold = 1.0;
 inline constexpr double brokenUp = 1.5;
 // Back at the start: the distance in the state from the start, positions in world
 // half-widths and velocities in the speed of a circular orbit of the whole mass at one
-// half-width, below this. The figure-of-eight comes within a thousandth; the precessing one
-// and the rotating triangle after one turn stay above a tenth.
-inline constexpr double returnToStart = 0.05;
+// half-width, below this. The figure-of-eight comes within a thousandth of it; the
+// equilateral triangle of run 6, shrinking and growing again, comes back within 0.05 but has
+// begun to turn out of shape, and the precessing figure-of-eight stays farther still.
+inline constexpr double returnToStart = 0.02;
 // ... having first been twice that far, so that the start itself is not a return.
 inline constexpr double returnRearm = 2.0;
 // A collision: a pair so close that the time in which they swing round each other,
