@@ -265,7 +265,7 @@ void declareOptions(CLI::App& app, CommandLine& cl) {
                               ->group("Picture");
     CLI::Option* output =
         app.add_option("-o,--output", cl.outputPath,
-                       "The PNG (--render), GIF (--record) or folder (all)")
+                       "The PNG, GIF, folder (all), text or WAV file to write")
             ->type_name("FILE")
             ->check(CLI::Validator(
                 [](std::string& s) { return s.empty() ? "the file name is empty" : ""; }, ""))

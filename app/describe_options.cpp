@@ -23,7 +23,7 @@ void declareDescriptionOptions(CLI::App& app, CommandLine& cl) {
     CLI::Option* record = app.get_option("--record");
     CLI::Option* describe =
         app.add_option("--describe", cl.describeName,
-                       "Print what the bodies do in run N (runN) or all runs, a line an event")
+                       "Print the events of run N or of all runs, a line each")
             ->type_name("runN|all")
             ->excludes(trajectory)
             ->excludes(render)
@@ -37,14 +37,14 @@ void declareDescriptionOptions(CLI::App& app, CommandLine& cl) {
         ->needs(describe)
         ->group("Description");
     app.add_option("--captions", cl.captionsPath,
-                   "With --record: also write the run's events as WebVTT captions")
+                   "With --record: the events as WebVTT captions too")
         ->type_name("FILE")
         ->check(CLI::Validator(
             [](std::string& s) { return s.empty() ? "the file name is empty" : ""; }, ""))
         ->needs(record)
         ->group("Description");
     app.add_option("--sound-track", cl.soundTrackName,
-                   "Write run N's sound as a WAV file (-o), as the window paces it")
+                   "Write run N's sound as a WAV file (-o FILE.wav)")
         ->type_name("runN")
         ->excludes(trajectory)
         ->excludes(render)
@@ -52,7 +52,7 @@ void declareDescriptionOptions(CLI::App& app, CommandLine& cl) {
         ->excludes(describe)
         ->group("Description");
     app.add_flag("--conserved", cl.conserved,
-                 "With --trajectory: add energy and angular_momentum columns")
+                 "With --trajectory: energy, angular_momentum columns")
         ->needs(trajectory)
         ->group("Trajectory");
     app.get_option("--story-template")
