@@ -228,17 +228,22 @@ void EventDetector::look(double t, const StateVector& s) {
         const double pairMass = mj + mk;
         if (!(pairMass > 0))
             continue;
+        // The cheap tests first: most steps of most runs fail the distance.
+        const double separation = r[static_cast<std::size_t>(2 - i)];  // of the pair (j, k)
         const double cx = (mj * x(s, j) + mk * x(s, k)) / pairMass;
         const double cy = (mj * y(s, j) + mk * y(s, k)) / pairMass;
+        const double rx = x(s, i) - cx, ry = y(s, i) - cy;
+        const double far = eventThreshold::escapeSeparation * separation;
+        if (!(rx * rx + ry * ry > far * far))
+            continue;
         const double cvx = (mj * vx(s, j) + mk * vx(s, k)) / pairMass;
         const double cvy = (mj * vy(s, j) + mk * vy(s, k)) / pairMass;
-        const double rx = x(s, i) - cx, ry = y(s, i) - cy;
         const double ux = vx(s, i) - cvx, uy = vy(s, i) - cvy;
+        if (!(rx * ux + ry * uy > 0))
+            continue;
         const double d = std::sqrt(rx * rx + ry * ry);
-        const double separation = distance(s, j, k);
         const double energy = 0.5 * (ux * ux + uy * uy) - (mass(start_.masses, i) + pairMass) / d;
-        if (!(d > eventThreshold::escapeSeparation * separation) || !(rx * ux + ry * uy > 0) ||
-            !(energy > 0))
+        if (!(energy > 0))
             continue;
         escaped_ = true;
         const double wx = vx(s, j) - vx(s, k), wy = vy(s, j) - vy(s, k);
@@ -289,15 +294,15 @@ void EventDetector::look(double t, const StateVector& s) {
     }
 
     // Back at the start: the lowest distance from it in the state, seen one step later.
-    double sum = 0;
+    double positions = 0, velocities = 0;
     for (std::size_t v = 0; v < 6; ++v) {
-        const double d = (s[v] - start_.state[v]) / halfWidth_;
-        sum += d * d;
+        const double d = s[v] - start_.state[v];
+        positions += d * d;
+        const double u = s[6 + v] - start_.state[6 + v];
+        velocities += u * u;
     }
-    for (std::size_t v = 6; v < 12; ++v) {
-        const double d = (s[v] - start_.state[v]) / speedScale_;
-        sum += d * d;
-    }
+    const double sum =
+        positions / (halfWidth_ * halfWidth_) + velocities / (speedScale_ * speedScale_);
     const double away = std::sqrt(sum);
     if (return_.armed && return_.last < return_.beforeLast && return_.last <= away &&
         return_.last < eventThreshold::returnToStart) {
