@@ -56,15 +56,15 @@ class Sentence {
     Event& e_;
 };
 
-// The triangle's area over that of the equilateral one with the same sum of squared sides:
-// 1 for equilateral, 0 for the three in a line.
-double roundness(const StateVector& s, const std::array<double, 3>& r) {
+// Whether the three are in a line: the triangle's area is below inALine of that of the
+// equilateral triangle with the same sum of squared sides (whose area is that sum over
+// 4 sqrt 3), so that the measure is 1 for equilateral and 0 for a line.
+bool inALine(const StateVector& s, const std::array<double, 3>& squaredSides) {
     const double cross =
         (x(s, 1) - x(s, 0)) * (y(s, 2) - y(s, 0)) - (x(s, 2) - x(s, 0)) * (y(s, 1) - y(s, 0));
-    const double squares = r[0] * r[0] + r[1] * r[1] + r[2] * r[2];
-    if (!(squares > 0))
-        return 0;
-    return 2.0 * std::sqrt(3.0) * std::fabs(cross) / squares;
+    const double squares = squaredSides[0] + squaredSides[1] + squaredSides[2];
+    constexpr double twoRootThree = 3.4641016151377544;
+    return twoRootThree * std::fabs(cross) < eventThreshold::inALine * squares;
 }
 
 }  // namespace
@@ -120,10 +120,32 @@ void EventDetector::begin(const RunStart& start) {
         halfWidth_ = 1;
     const double total = start.masses.m1 + start.masses.m2 + start.masses.m3;
     speedScale_ = total > 0 ? std::sqrt(total / halfWidth_) : 1.0;
+    const double close = eventThreshold::closePass * halfWidth_;
+    close2_ = close * close;
+    closeRearm2_ = close2_ * eventThreshold::closePassRearm * eventThreshold::closePassRearm;
+    const double h = start.stepSize * eventThreshold::collisionStepsPerSwing;
     for (std::size_t p = 0; p < 3; ++p) {
-        const double r = distance(start.state, bodyPairs[p][0], bodyPairs[p][1]);
-        pairs_[p] = {r, r, true};
+        const int i = bodyPairs[p][0];
+        const int j = bodyPairs[p][1];
+        const double r = distance(start.state, i, j);
+        pairs_[p] = {r * r, r * r, true};
+        const double swing = (mass(start.masses, i) + mass(start.masses, j)) * h * h;
+        collisionLimit_[p] = swing * swing;
     }
+    for (int i = 0; i < 3; ++i) {
+        const double mj = mass(start.masses, (i + 1) % 3), mk = mass(start.masses, (i + 2) % 3);
+        const double pair = mj + mk;
+        share_[static_cast<std::size_t>(i)] = {pair > 0 ? mj / pair : 0, pair > 0 ? mk / pair : 0};
+    }
+    left_ = std::min(start.x1, start.x2);
+    right_ = std::max(start.x1, start.x2);
+    bottom_ = std::min(start.y1, start.y2);
+    top_ = std::max(start.y1, start.y2);
+    invHalf2_ = 1.0 / (halfWidth_ * halfWidth_);
+    invSpeed2_ = 1.0 / (speedScale_ * speedScale_);
+    returnTolerance2_ = eventThreshold::returnToStart * eventThreshold::returnToStart;
+    const double rearm = eventThreshold::returnToStart * eventThreshold::returnRearm;
+    returnRearm2_ = rearm * rearm;
     inside_ = {true, true, true};
     escaped_ = collided_ = false;
     lineNow_ = anyLine_ = false;
@@ -146,23 +168,32 @@ std::size_t EventDetector::afterStep(double t, const StateVector& state) {
 void EventDetector::look(double t, const StateVector& s) {
     if (collided_)
         return;
-    std::array<double, 3> r{};
-    bool finite = true;
+    // Squared distances throughout: every test here is one of order, which squaring keeps,
+    // and a root a pair a step would be most of what the description costs.
+    std::array<double, 3> r2{};
     for (std::size_t p = 0; p < 3; ++p) {
-        r[p] = distance(s, bodyPairs[p][0], bodyPairs[p][1]);
-        finite = finite && std::isfinite(r[p]);
+        const int i = bodyPairs[p][0];
+        const int j = bodyPairs[p][1];
+        const double dx = x(s, i) - x(s, j);
+        const double dy = y(s, i) - y(s, j);
+        r2[p] = dx * dx + dy * dy;
     }
-    for (const double v : s)
-        finite = finite && std::isfinite(v);
+    double positions = 0, velocities = 0;
+    for (std::size_t v = 0; v < 6; ++v) {
+        const double d = s[v] - start_.state[v];
+        positions += d * d;
+        const double u = s[6 + v] - start_.state[6 + v];
+        velocities += u * u;
+    }
+    const bool finite = std::isfinite(r2[0] + r2[1] + r2[2] + positions + velocities);
 
-    // A collision ends the description: what the steps make after it means nothing.
-    const double h = start_.stepSize * eventThreshold::collisionStepsPerSwing;
+    // A collision ends the description: what the steps make after it means nothing. The
+    // swing time sqrt(r^3 / m) is below the step h when r^6 < (m h^2)^2.
     for (std::size_t p = 0; p < 3 && !collided_; ++p) {
         const int i = bodyPairs[p][0];
         const int j = bodyPairs[p][1];
-        const double m = mass(start_.masses, i) + mass(start_.masses, j);
-        const bool closest = !finite && r[p] == *std::min_element(r.begin(), r.end());
-        if (closest || (finite && r[p] * r[p] * r[p] < m * h * h)) {
+        const bool closest = !finite && r2[p] == *std::min_element(r2.begin(), r2.end());
+        if (closest || (finite && r2[p] * r2[p] * r2[p] < collisionLimit_[p])) {
             collided_ = true;
             if (Event* e = add(t, EventKind::collision, bit(i) | bit(j)))
                 Sentence(*e) << bodyColourName[static_cast<std::size_t>(i)] << " and "
@@ -179,10 +210,10 @@ void EventDetector::look(double t, const StateVector& s) {
         return;
 
     // A close pass is a pair's distance at its lowest, seen one step later.
-    const double close = eventThreshold::closePass * halfWidth_;
     for (std::size_t p = 0; p < 3; ++p) {
         Pair& pair = pairs_[p];
-        if (pair.armed && pair.last < pair.beforeLast && pair.last <= r[p] && pair.last < close) {
+        if (pair.armed && pair.last < pair.beforeLast && pair.last <= r2[p] &&
+            pair.last < close2_) {
             pair.armed = false;
             const int i = bodyPairs[p][0];
             const int j = bodyPairs[p][1];
@@ -192,18 +223,17 @@ void EventDetector::look(double t, const StateVector& s) {
             if (e != nullptr)
                 Sentence(*e) << bodyColourName[static_cast<std::size_t>(i)] << " passes close to "
                              << bodyColourName[static_cast<std::size_t>(j)];
-        } else if (!pair.armed && r[p] > close * eventThreshold::closePassRearm) {
+        } else if (!pair.armed && r2[p] > closeRearm2_) {
             pair.armed = true;
         }
         pair.beforeLast = pair.last;
-        pair.last = r[p];
+        pair.last = r2[p];
     }
 
     // The picture: the world window, its edges inside.
-    const double left = std::min(start_.x1, start_.x2), right = std::max(start_.x1, start_.x2);
-    const double bottom = std::min(start_.y1, start_.y2), top = std::max(start_.y1, start_.y2);
     for (int b = 0; b < 3; ++b) {
-        const bool in = x(s, b) >= left && x(s, b) <= right && y(s, b) >= bottom && y(s, b) <= top;
+        const bool in =
+            x(s, b) >= left_ && x(s, b) <= right_ && y(s, b) >= bottom_ && y(s, b) <= top_;
         auto& was = inside_[static_cast<std::size_t>(b)];
         if (in == was)
             continue;
@@ -224,20 +254,22 @@ void EventDetector::look(double t, const StateVector& s) {
     for (int i = 0; i < 3 && !escaped_; ++i) {
         const int j = (i + 1) % 3;
         const int k = (i + 2) % 3;
-        const double mj = mass(start_.masses, j), mk = mass(start_.masses, k);
-        const double pairMass = mj + mk;
+        const double pairMass = mass(start_.masses, j) + mass(start_.masses, k);
         if (!(pairMass > 0))
             continue;
+        // Each of the pair's share of its mass, worked out as the run began.
+        const double mj = share_[static_cast<std::size_t>(i)][0];
+        const double mk = share_[static_cast<std::size_t>(i)][1];
         // The cheap tests first: most steps of most runs fail the distance.
-        const double separation = r[static_cast<std::size_t>(2 - i)];  // of the pair (j, k)
-        const double cx = (mj * x(s, j) + mk * x(s, k)) / pairMass;
-        const double cy = (mj * y(s, j) + mk * y(s, k)) / pairMass;
+        const double separation2 = r2[static_cast<std::size_t>(2 - i)];  // of the pair (j, k)
+        const double cx = mj * x(s, j) + mk * x(s, k);
+        const double cy = mj * y(s, j) + mk * y(s, k);
         const double rx = x(s, i) - cx, ry = y(s, i) - cy;
-        const double far = eventThreshold::escapeSeparation * separation;
-        if (!(rx * rx + ry * ry > far * far))
+        constexpr double far2 = eventThreshold::escapeSeparation * eventThreshold::escapeSeparation;
+        if (!(rx * rx + ry * ry > far2 * separation2))
             continue;
-        const double cvx = (mj * vx(s, j) + mk * vx(s, k)) / pairMass;
-        const double cvy = (mj * vy(s, j) + mk * vy(s, k)) / pairMass;
+        const double cvx = mj * vx(s, j) + mk * vx(s, k);
+        const double cvy = mj * vy(s, j) + mk * vy(s, k);
         const double ux = vx(s, i) - cvx, uy = vy(s, i) - cvy;
         if (!(rx * ux + ry * uy > 0))
             continue;
@@ -247,7 +279,7 @@ void EventDetector::look(double t, const StateVector& s) {
             continue;
         escaped_ = true;
         const double wx = vx(s, j) - vx(s, k), wy = vy(s, j) - vy(s, k);
-        const bool bound = 0.5 * (wx * wx + wy * wy) - pairMass / separation < 0;
+        const bool bound = 0.5 * (wx * wx + wy * wy) - pairMass / std::sqrt(separation2) < 0;
         const auto lo = static_cast<std::size_t>(std::min(j, k));
         const auto hi = static_cast<std::size_t>(std::max(j, k));
         if (Event* e = add(t, EventKind::escape, bit(i))) {
@@ -260,8 +292,7 @@ void EventDetector::look(double t, const StateVector& s) {
     }
 
     // The three in a line, at most once in inALineRepeat.
-    const double round = roundness(s, r);
-    if (round < eventThreshold::inALine) {
+    if (inALine(s, r2)) {
         if (!lineNow_ && (!anyLine_ || t - lastLine_ >= eventThreshold::inALineRepeat)) {
             anyLine_ = true;
             lastLine_ = t;
@@ -274,10 +305,11 @@ void EventDetector::look(double t, const StateVector& s) {
     }
 
     // A triangle held near-equilateral, then stretched out of it.
-    const double shortest = std::min({r[0], r[1], r[2]});
-    const double longest = std::max({r[0], r[1], r[2]});
-    const double stretch = shortest > 0 ? longest / shortest : HUGE_VAL;
-    if (stretch < eventThreshold::equilateral) {
+    const double shortest2 = std::min({r2[0], r2[1], r2[2]});
+    const double longest2 = std::max({r2[0], r2[1], r2[2]});
+    constexpr double equilateral2 = eventThreshold::equilateral * eventThreshold::equilateral;
+    constexpr double brokenUp2 = eventThreshold::brokenUp * eventThreshold::brokenUp;
+    if (longest2 < equilateral2 * shortest2) {
         if (!nearEquilateral_) {
             nearEquilateral_ = true;
             nearSince_ = t;
@@ -287,25 +319,16 @@ void EventDetector::look(double t, const StateVector& s) {
     } else {
         nearEquilateral_ = false;
     }
-    if (triangle_ && stretch > eventThreshold::brokenUp) {
+    if (triangle_ && longest2 > brokenUp2 * shortest2) {
         triangle_ = false;
         if (Event* e = add(t, EventKind::triangleBreaksUp, 7))
             Sentence(*e) << "the triangle breaks up";
     }
 
     // Back at the start: the lowest distance from it in the state, seen one step later.
-    double positions = 0, velocities = 0;
-    for (std::size_t v = 0; v < 6; ++v) {
-        const double d = s[v] - start_.state[v];
-        positions += d * d;
-        const double u = s[6 + v] - start_.state[6 + v];
-        velocities += u * u;
-    }
-    const double sum =
-        positions / (halfWidth_ * halfWidth_) + velocities / (speedScale_ * speedScale_);
-    const double away = std::sqrt(sum);
+    const double away = positions * invHalf2_ + velocities * invSpeed2_;
     if (return_.armed && return_.last < return_.beforeLast && return_.last <= away &&
-        return_.last < eventThreshold::returnToStart) {
+        return_.last < returnTolerance2_) {
         return_.armed = false;
         --step_;
         Event* e = add(prevT_, EventKind::returnToStart, 7);
@@ -316,8 +339,7 @@ void EventDetector::look(double t, const StateVector& s) {
             sentence.number(prevT_ - lastReturn_);
         }
         lastReturn_ = prevT_;
-    } else if (!return_.armed &&
-               away > eventThreshold::returnToStart * eventThreshold::returnRearm) {
+    } else if (!return_.armed && away > returnRearm2_) {
         return_.armed = true;
     }
     return_.beforeLast = return_.last;

@@ -118,6 +118,7 @@ class EventDetector {
     bool collided() const { return collided_; }
 
   private:
+    // A distance's last two values (squared), for a lowest point seen one step later.
     struct Pair {
         double last = 0, beforeLast = 0;
         bool armed = true;
@@ -132,6 +133,14 @@ class EventDetector {
     double prevT_ = 0;  // the time of the step before
     double halfWidth_ = 1;
     double speedScale_ = 1;
+    // The thresholds of this run, squared as the tests take them.
+    double close2_ = 0, closeRearm2_ = 0;
+    std::array<double, 3> collisionLimit_{};
+    double left_ = 0, right_ = 0, bottom_ = 0, top_ = 0;
+    double invHalf2_ = 1, invSpeed2_ = 1;
+    double returnTolerance2_ = 0, returnRearm2_ = 0;
+    // For each body, the other two's shares of their mass, in the order (i+1, i+2) mod 3.
+    std::array<std::array<double, 2>, 3> share_{};
     std::array<Pair, 3> pairs_{};
     std::array<bool, 3> inside_{};
     bool escaped_ = false;
