@@ -21,14 +21,13 @@ void declareDescriptionOptions(CLI::App& app, CommandLine& cl) {
     CLI::Option* trajectory = app.get_option("--trajectory");
     CLI::Option* render = app.get_option("--render");
     CLI::Option* record = app.get_option("--record");
-    CLI::Option* describe =
-        app.add_option("--describe", cl.describeName,
-                       "Print the events of run N or of all runs, a line each")
-            ->type_name("runN|all")
-            ->excludes(trajectory)
-            ->excludes(render)
-            ->excludes(record)
-            ->group("Description");
+    CLI::Option* describe = app.add_option("--describe", cl.describeName,
+                                           "Print the events of run N or of all runs, a line each")
+                                ->type_name("runN|all")
+                                ->excludes(trajectory)
+                                ->excludes(render)
+                                ->excludes(record)
+                                ->group("Description");
     app.add_option_function<std::string>(
            "--format", [&cl](const std::string& format) { cl.captionsFormat = format == "vtt"; },
            "With --describe: text (default) or vtt, WebVTT captions")
@@ -51,8 +50,7 @@ void declareDescriptionOptions(CLI::App& app, CommandLine& cl) {
         ->excludes(record)
         ->excludes(describe)
         ->group("Description");
-    app.add_flag("--conserved", cl.conserved,
-                 "With --trajectory: energy, angular_momentum columns")
+    app.add_flag("--conserved", cl.conserved, "With --trajectory: energy, angular_momentum columns")
         ->needs(trajectory)
         ->group("Trajectory");
     app.get_option("--story-template")
