@@ -54,7 +54,8 @@ def events(rows, masses, half, h):
         for p, (i, j) in enumerate(PAIRS):
             m = masses[i] + masses[j]
             if d[p] ** 3 < m * h * h:
-                out.append((t, "collision", f"{COLOURS[i]} and {COLOURS[j]} collide"))
+                out.append((t, "collision", f"{COLOURS[i]} and {COLOURS[j]} collide; the steps no "
+                                            "longer follow them"))
                 return out
         for p, (i, j) in enumerate(PAIRS):
             before, last = hist[p]

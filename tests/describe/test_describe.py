@@ -118,6 +118,24 @@ def test_a_story_of_its_own_returns_at_the_published_period(threebody):
     assert abs(float(text.rsplit(" ", 1)[1]) - PUBLISHED_PERIOD) <= 0.01 * PUBLISHED_PERIOD
 
 
+PYTHAGOREAN = HERE.parent.parent / "docs" / "stories" / "pythagorean.toml"
+
+
+@pytest.mark.parametrize("n,ends", [(1, "close pass"), (2, "collision")])
+def test_a_close_pass_at_a_fine_step_is_a_collision_at_a_coarse_one(threebody, n, ends):
+    """The Pythagorean story's bodies 2 and 3 pass within 0.01: its fine step follows them,
+    its coarse one does not, and the description says which, once, and then nothing more."""
+    rows = trajectory(threebody, n, "--story", str(PYTHAGOREAN))
+    expected = model.events(rows, (3.0, 4.0, 5.0), 3.5, rows[1][1])
+    said_, _ = described(threebody, f"run{n}", "--story", str(PYTHAGOREAN))
+    assert [text for _, text in said_] == [text for _, _, text in expected]
+    assert [kind for _, kind, _ in expected].count(ends) == 1
+    assert expected[-1][1] == ends
+    assert said_[-1][1].startswith("bright white")
+    for (t_said, _), (t_model, _, text) in zip(said_, expected):
+        assert abs(t_said - t_model) <= 0.0051, text
+
+
 def change(start, now):
     v = now - start if start == 0 else (now - start) / abs(start)
     if v == 0:
