@@ -84,15 +84,26 @@ std::vector<Cue> captionsOnFrames(std::span<const Event> events, const FramePace
     const long long last = pace.lastFrame();
     const long long end_ms = 10 * (pace.shownAt_cs(last) + lastFrameHeld_cs);
     // The time of the first frame at or after ms that the recording shows as a frame of its
-    // own, or the recording's end.
-    const auto frameTimeFrom = [&](long long ms) {
-        for (long long f = 0; f <= last; ++f) {
-            const long long at = 10 * pace.shownAt_cs(f);
-            const bool own = f == 0 || pace.stepsAt(f) != pace.stepsAt(f - 1);
-            if (own && at >= ms)
-                return at;
+    // own (the first of those that show one step), or the recording's end. Both searches are
+    // on numbers that never fall as the frame grows.
+    const auto firstFrame = [&](long long lo, auto&& reached) {
+        long long hi = last + 1;
+        while (lo < hi) {
+            const long long mid = lo + (hi - lo) / 2;
+            if (reached(mid))
+                hi = mid;
+            else
+                lo = mid + 1;
         }
-        return end_ms;
+        return lo;
+    };
+    const auto frameTimeFrom = [&](long long ms) {
+        long long f = firstFrame(0, [&](long long k) { return 10 * pace.shownAt_cs(k) >= ms; });
+        if (f > 0 && f <= last && pace.stepsAt(f) == pace.stepsAt(f - 1)) {
+            const long long shown = pace.stepsAt(f);
+            f = firstFrame(f, [&](long long k) { return pace.stepsAt(k) > shown; });
+        }
+        return f > last ? end_ms : 10 * pace.shownAt_cs(f);
     };
     std::vector<Cue> cues;
     for (const Event& e : events) {

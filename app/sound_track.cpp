@@ -4,6 +4,7 @@
 #include <sndfile.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -58,6 +59,9 @@ sf_count_t memoryTell(void* data) {
     return static_cast<MemoryFile*>(data)->at;
 }
 
+// Six hours of stereo 16-bit samples: 3.8 GB, inside the 4 GiB a WAV file can hold.
+constexpr long long maxSoundTrackFrames = 6LL * 3600 * soundTrackRate;
+
 struct SndfileCloser {
     void operator()(SNDFILE* f) const { sf_close(f); }
 };
@@ -74,6 +78,13 @@ std::string writeSoundTrack(int run, const std::string& path, long long rate,
     const long long steps = walk.stepsOf(run);
     // The sample at which step s ends: s steps at rate steps a second.
     const auto sampleAt = [&](long long s) { return s * soundTrackRate / rate; };
+    // A WAV file counts its bytes in 32 bits; a sound track that long is a pace mistaken.
+    if (steps > (std::numeric_limits<long long>::max() / soundTrackRate) ||
+        sampleAt(steps) > maxSoundTrackFrames)
+        return "run " + std::to_string(run) + " at " + std::to_string(rate) +
+               " steps a second would be a sound track of more than " +
+               std::to_string(maxSoundTrackFrames / soundTrackRate / 3600) +
+               " hours; give a faster --rate";
     const long long frames = sampleAt(steps);
 
     MemoryFile file;
