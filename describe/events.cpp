@@ -49,6 +49,8 @@ class Sentence {
         char buffer[32];
         const auto r =
             std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 3);
+        if (r.ec != std::errc{})
+            return *this << "?";
         return *this << std::string_view(buffer, static_cast<std::size_t>(r.ptr - buffer));
     }
 
