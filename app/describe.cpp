@@ -47,27 +47,6 @@ std::string writeWhole(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-RunStart runStartOf(const Whereabouts& where, const DisplayServices& ds) {
-    RunStart start;
-    start.state = bodiesOf(where);
-    start.masses = {where.masses[0], where.masses[1], where.masses[2]};
-    start.stepSize = where.stepSize;
-    start.x1 = ds.worldWindow.x1;
-    start.y1 = ds.worldWindow.y1;
-    start.x2 = ds.worldWindow.x2;
-    start.y2 = ds.worldWindow.y2;
-    return start;
-}
-
-StateVector bodiesOf(const Whereabouts& where) {
-    StateVector s{};
-    if (where.bodyState != nullptr) {
-        for (std::size_t i = 0; i < s.size(); ++i)
-            s[i] = where.bodyState[i];
-    }
-    return s;
-}
-
 std::string describedLine(const Event& e, int run) {
     return linePrefix(e.t, run).append(e.sentence()).append("\n");
 }
@@ -137,7 +116,7 @@ std::string describeRuns(const DescriptionRequest& request, const DemonstrationO
     walk.atRunStart = [&](int run, const Whereabouts& where, DisplayServices& ds) {
         if (request.run != 0 && run != request.run)
             return;
-        const RunStart start = runStartOf(where, ds);
+        const RunStart start = runStartOf(where, ds.worldWindow);
         masses = start.masses;
         atStart = conservedQuantities(start.state, masses);
         detector->begin(start);

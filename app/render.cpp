@@ -137,7 +137,7 @@ std::string recordRun(const Recording& recording, const DemonstrationOptions& op
         }
         walk.atRunStart = [&](int run, const Whereabouts& where, DisplayServices& ds) {
             if (run == recording.run)
-                detector->begin(runStartOf(where, ds));
+                detector->begin(runStartOf(where, ds.worldWindow));
         };
     }
 

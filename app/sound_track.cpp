@@ -114,7 +114,7 @@ std::string writeSoundTrack(int run, const std::string& path, long long rate,
     walk.atRunStart = [&](int k, const Whereabouts& where, DisplayServices& ds) {
         if (k != run)
             return;
-        const RunStart start = runStartOf(where, ds);
+        const RunStart start = runStartOf(where, ds.worldWindow);
         detector->begin(start);
         scene = {start.masses, start.x1, start.x2};
         mixer.reset(voiceTargets(start.state, scene));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "describe/events.h"
+#include "describe/whereabouts.h"
 
 namespace threebody {
 namespace {
@@ -208,6 +209,36 @@ TEST(Events, ARunWithMoreEventsThanRoomKeepsTheFirst) {
     EXPECT_EQ(d.events().size(), EventDetector::capacity);
     EXPECT_EQ(d.dropped(), 10U);
     EXPECT_EQ(d.events().back().step, static_cast<long long>(EventDetector::capacity));
+}
+
+}  // namespace
+}  // namespace threebody
+
+namespace threebody {
+namespace {
+
+TEST(Events, ARunStartsFromWhatTheDriverPublishes) {
+    const StateVector bodies = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    Whereabouts where;
+    EXPECT_EQ(bodiesOf(where), StateVector{});
+    where.bodyState = bodies.data();
+    where.masses = {0.5, 1, 2};
+    where.stepSize = 0.001;
+    WorldWindow window;
+    window.x1 = -1.5;
+    window.y1 = -1.25;
+    window.x2 = 1.5;
+    window.y2 = 1.25;
+    const RunStart start = runStartOf(where, window);
+    EXPECT_EQ(start.state, bodies);
+    EXPECT_EQ(start.masses.m1, 0.5);
+    EXPECT_EQ(start.masses.m2, 1);
+    EXPECT_EQ(start.masses.m3, 2);
+    EXPECT_EQ(start.stepSize, 0.001);
+    EXPECT_EQ(start.x1, -1.5);
+    EXPECT_EQ(start.y1, -1.25);
+    EXPECT_EQ(start.x2, 1.5);
+    EXPECT_EQ(start.y2, 1.25);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "describe/captions.h"
 #include "describe/conserved.h"
 #include "describe/events.h"
+#include "describe/whereabouts.h"
 #include "display/display.h"
 #include "driver/demonstration.h"
 
@@ -27,11 +28,6 @@ struct DescriptionRequest {
     long long rate = 2000;  // with vtt: the pace of the recording the captions are for
     int fps = 25;
 };
-
-// What a run starts from, as the driver publishes it and the layer has its world window.
-RunStart runStartOf(const Whereabouts& where, const DisplayServices& ds);
-// The bodies now, as the driver publishes them.
-StateVector bodiesOf(const Whereabouts& where);
 
 // One line per event, "t 21.40  the triangle breaks up", and one as the run ends with its
 // conserved quantities; with all runs, each line begins with its run ("run5  t 21.40  ...").
