@@ -294,9 +294,9 @@ def readout(screen, program):
 
 def paused_readout(screen, program):
     """The read-out's t once it has settled (it is rewritten at most four times a second)."""
-    last = None
-    for _ in range(40):
-        time.sleep(0.3)
+    last, deadline = None, time.monotonic() + EFFECT_S
+    while time.monotonic() < deadline:
+        time.sleep(0.3)  # longer than the read-out's quarter second between rewrites
         m = readout(screen, program)
         if m and last and m.group(3) == last.group(3):
             return m

@@ -206,14 +206,16 @@ def test_a_failed_save_names_the_folder_for_five_seconds(exe, x_server, tmp_path
     try:
         find_window(display, program)
         x, y, w, h = program.geometry()
-        assert wait_for(lambda: light_blue(screen.shot(x, y, w, h).rgb(x + w // 2, y + 5)), EFFECT_S), \
+        assert wait_for(lambda: light_blue(screen.shot(x, y, w, h).rgb(x + w // 2, y + 5)),
+                        EFFECT_S), \
             "the title screen comes up"
         program.keys("alt+p")
         assert wait_for_title(display, program, TITLE + DASH + "paused", EFFECT_S)
         program.keys("alt+s")
         failure = (f"could not save in {home}: Not a directory "
                    f"(cannot make {home}/Pictures: Not a directory)")
-        assert wait_for_title(display, program, TITLE + DASH + failure + DASH + "paused", EFFECT_S), \
+        assert wait_for_title(display, program, TITLE + DASH + failure + DASH + "paused",
+                              EFFECT_S), \
             f"the failure names the folder ({title_of(display, program.window)!r})"
         shown = time.monotonic()
         assert wait_for_title(display, program, TITLE + DASH + "paused", EFFECT_S), \

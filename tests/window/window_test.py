@@ -377,7 +377,8 @@ def test_full_screen_and_alt_enter(launch, screen, window_manager):
     assert windowed is not None and abs(windowed[2] * 3 - windowed[3] * 4) <= 4, \
         f"Alt+Enter gives the 4:3 window back ({windowed})"
     program.keys("alt+Return")
-    assert wait_for(lambda: program.geometry() == full, EFFECT_S), "Alt+Enter again gives full screen"
+    assert wait_for(lambda: program.geometry() == full, EFFECT_S), \
+        "Alt+Enter again gives full screen"
     assert wait_for(lambda: title_is_shown(picture, screen.shot()), EFFECT_S), \
         "Alt+Enter is not a key for the program: the title still waits"
     program.process.send_signal(signal.SIGTERM)
