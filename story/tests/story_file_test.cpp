@@ -84,14 +84,14 @@ TEST_F(StoryFile, OneMebibyteIsTheLimit) {
 
     const std::string over = write("over.toml", "x" + atLimit);
     EXPECT_FALSE(readStoryFile(over, s, error));
-    EXPECT_EQ(error, over + ": larger than 1 MiB; a story file has at most 1048576 bytes");
+    EXPECT_EQ(error, over + ": larger than 1 MiB; a story file has at most 1,048,576 bytes");
 }
 
 TEST_F(StoryFile, AnEndlessDeviceIsRefusedAfterTheLimit) {
     Story s;
     std::string error;
     EXPECT_FALSE(readStoryFile("/dev/zero", s, error));
-    EXPECT_EQ(error, "/dev/zero: larger than 1 MiB; a story file has at most 1048576 bytes");
+    EXPECT_EQ(error, "/dev/zero: larger than 1 MiB; a story file has at most 1,048,576 bytes");
 }
 
 }  // namespace

@@ -57,6 +57,10 @@ double storyStepCount(double stepSize, double endTime);
 // true; otherwise leaves out untouched and sets error to one line "NAME:LINE:COLUMN: what".
 bool parseStory(std::string_view text, std::string_view sourceName, Story& out, std::string& error);
 
+// The one line for a story file larger than storyFileMaxBytes, wherever it comes from: "NAME:
+// larger than 1 MiB; ...".
+std::string storyTooLarge(std::string_view name);
+
 // Reads and parses the file at path (read only; at most storyFileMaxBytes). Errors as
 // parseStory, or "PATH: what" when the file cannot be read or is too large.
 bool readStoryFile(const std::string& path, Story& out, std::string& error);
