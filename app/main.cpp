@@ -69,8 +69,6 @@ int showStoryErrorInWindow(const CommandLine& cl, const std::string& error) {
 }  // namespace
 #endif
 
-namespace {}  // namespace
-
 int main(int argc, char** argv) {
     ParseResult parsed = parseCommandLine(argc, argv);
     if (!parsed.ok) {
@@ -78,6 +76,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     CommandLine& cl = parsed.commandLine;
+    // A picture's bytes would garble the terminal; a pipe or a file takes them.
+    if (const std::string e = terminalOutputError(cl, isatty(STDOUT_FILENO) == 1); !e.empty()) {
+        std::cerr << "threebody: " << e << '\n' << terminalOutputHint(cl) << '\n';
+        return 2;
+    }
 
     // A story replaces the built-in sequences in every mode; it is read whole, and checked,
     // before anything runs. Its errors already name the file, line and column.

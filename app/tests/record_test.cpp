@@ -330,7 +330,7 @@ TEST(RecordCommand, BadRequestsAreOneLineAndStatusTwoAndWriteNothing) {
     const BadCase cases[] = {
         {"--record run1 --scale 0" + out, "--scale: '0' is not a whole number from 1 to"},
         {"--record run1 --scale 5" + out, "--scale: '5' is not a whole number from 1 to 4"},
-        {"--record run1 --rate 0" + out, "--rate: '0' is not a whole number from 1 to 10000000"},
+        {"--record run1 --rate 0" + out, "--rate: '0' is not a whole number from 1 to 10,000,000"},
         {"--record run1 --rate 10000001" + out, "--rate: '10000001' is not a whole number"},
         {"--record run1 --rate max" + out, "--rate: 'max' is for the window only"},
         {"--record run1 --fps 0" + out, "--fps: '0' is not a whole number from 1 to 50"},

@@ -57,6 +57,11 @@ ParseResult parseCommandLine(int argc, const char* const* argv);
 // the problem and what there is.
 std::string checkAgainstCatalogue(CommandLine& cl, const Catalogue& catalogue, bool intro);
 
+// A picture for standard output (-o -) when that is a terminal: the one line that refuses it,
+// or empty; and the hint to print after it.
+std::string terminalOutputError(const CommandLine& cl, bool standardOutputIsTerminal);
+std::string terminalOutputHint(const CommandLine& cl);
+
 // The help, made from the same declarations that parse the command line.
 std::string usageText();
 // The hint printed on stderr after a usage error.
