@@ -28,33 +28,43 @@ struct Outcome {
     std::string err;
 };
 
-// Runs the program in dir with args, its standard output on a terminal of its own (a
-// pseudo-terminal) or on a pipe, its standard error on a pipe and its input empty.
-Outcome runProgram(const fs::path& dir, const std::vector<std::string>& args, bool outOnTerminal) {
-    int outRead = -1;
-    int outWrite = -1;
-    int errPipe[2] = {-1, -1};
-    Outcome run;
-    if (outOnTerminal) {
-        if (openpty(&outRead, &outWrite, nullptr, nullptr, nullptr) != 0)
-            return run;
-    } else {
-        int p[2];
-        if (pipe(p) != 0)
-            return run;
-        outRead = p[0];
-        outWrite = p[1];
+// Where a stream of the program goes: a pipe the test reads, a terminal of its own (a
+// pseudo-terminal) that the test reads, or /dev/null.
+enum class Onto { pipe, terminal, nothing };
+
+// The two ends of a stream: the one the test reads (-1 for nothing) and the program's.
+bool openStream(Onto onto, int& read, int& write) {
+    if (onto == Onto::terminal)
+        return openpty(&read, &write, nullptr, nullptr, nullptr) == 0;
+    if (onto == Onto::nothing) {
+        read = -1;
+        write = open("/dev/null", O_WRONLY);
+        return write >= 0;
     }
-    if (pipe(errPipe) != 0)
+    int p[2];
+    if (pipe(p) != 0)
+        return false;
+    read = p[0];
+    write = p[1];
+    return true;
+}
+
+// Runs the program in dir with args and its input empty, and collects what it printed.
+Outcome runProgram(const fs::path& dir, const std::vector<std::string>& args, Onto out,
+                   Onto err = Onto::pipe) {
+    Outcome run;
+    int outRead = -1, outWrite = -1, errRead = -1, errWrite = -1;
+    if (!openStream(out, outRead, outWrite) || !openStream(err, errRead, errWrite))
         return run;
     const pid_t child = fork();
     if (child == 0) {
         const int none = open("/dev/null", O_RDONLY);
         dup2(none, STDIN_FILENO);
         dup2(outWrite, STDOUT_FILENO);
-        dup2(errPipe[1], STDERR_FILENO);
-        for (int fd : {none, outRead, outWrite, errPipe[0], errPipe[1]})
-            close(fd);
+        dup2(errWrite, STDERR_FILENO);
+        for (int fd : {none, outRead, outWrite, errRead, errWrite})
+            if (fd > STDERR_FILENO)
+                close(fd);
         if (chdir(dir.c_str()) != 0)
             _exit(127);
         std::vector<char*> argv{const_cast<char*>(THREEBODY_EXE)};
@@ -65,12 +75,13 @@ Outcome runProgram(const fs::path& dir, const std::vector<std::string>& args, bo
         _exit(127);
     }
     close(outWrite);
-    close(errPipe[1]);
+    close(errWrite);
     // Both read as they come, so that neither pipe fills while the other is read.
-    pollfd fds[2] = {{outRead, POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    pollfd fds[2] = {{outRead, POLLIN, 0}, {errRead, POLLIN, 0}};
     std::string* into[2] = {&run.out, &run.err};
-    for (int open = 2; open > 0;) {
-        if (poll(fds, 2, 60'000) <= 0)
+    int open = (outRead >= 0 ? 1 : 0) + (errRead >= 0 ? 1 : 0);
+    while (open > 0) {
+        if (poll(fds, 2, 120'000) <= 0)
             break;
         for (int k = 0; k < 2; ++k) {
             if (fds[k].fd < 0 || fds[k].revents == 0)
@@ -116,7 +127,7 @@ struct Row {
     std::vector<std::string> args;
     std::string err;  // all of stderr
     int status = 2;
-    bool outOnTerminal = false;
+    Onto out = Onto::pipe;
     std::string outStarts = "";  // what stdout begins with, when anything
 };
 
@@ -156,13 +167,13 @@ TEST(Words, EverySlipGetsTheLineThatMendsIt) {
          {"--trajectory", "1", "--steps", "1", "lesson.toml"},
          "",
          0,
-         false,
+         Onto::pipe,
          lessonRow0},
         {"a story before the options",
          {"lesson.toml", "--trajectory", "1", "--steps", "1"},
          "",
          0,
-         false,
+         Onto::pipe,
          lessonRow0},
         {"a story among the options",
          {"open.toml", "--hold"},
@@ -203,14 +214,19 @@ TEST(Words, EverySlipGetsTheLineThatMendsIt) {
          "threebody: -o - would write a PNG picture's bytes onto the terminal\n"
          "Redirect it to a file or a pipe: threebody --render title -o - > title.png\n",
          2,
-         true},
+         Onto::terminal},
         {"a recording onto the terminal",
          {"--record", "run1", "-o", "-"},
          "threebody: -o - would write a GIF picture's bytes onto the terminal\n"
          "Redirect it to a file or a pipe: threebody --record run1 -o - > run1.gif\n",
          2,
-         true},
-        {"a picture into a pipe", {"--render", "title", "-o", "-"}, "", 0, false, "\x89PNG\r\n"},
+         Onto::terminal},
+        {"a picture into a pipe",
+         {"--render", "title", "-o", "-"},
+         "",
+         0,
+         Onto::pipe,
+         "\x89PNG\r\n"},
         // Counts with their thousands grouped.
         {"the rate's bounds",
          {"--rate", "0"},
@@ -223,10 +239,10 @@ TEST(Words, EverySlipGetsTheLineThatMendsIt) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        const Outcome run = runProgram(dir, row.args, row.outOnTerminal);
+        const Outcome run = runProgram(dir, row.args, row.out);
         EXPECT_EQ(run.err, row.err);
         EXPECT_EQ(run.status, row.status);
-        if (row.outOnTerminal) {
+        if (row.out == Onto::terminal) {
             EXPECT_EQ(run.out, "") << "nothing reached the terminal";
         } else if (!row.outStarts.empty()) {
             EXPECT_EQ(run.out.substr(0, row.outStarts.size()), row.outStarts);
@@ -235,3 +251,22 @@ TEST(Words, EverySlipGetsTheLineThatMendsIt) {
 }
 
 }  // namespace
+
+// The progress line of work that takes seconds reaches a terminal on stderr, and never a log
+// or a pipe, which it would fill with redrawn bars.
+TEST(Words, TheProgressLineIsForATerminalOnly) {
+    const fs::path dir = freshFolder(fs::path(THREEBODY_TEST_OUTPUT_DIR) / "words", "progress");
+    // Two million steps, printed as rows: a few seconds' work, longer than the second after
+    // which the line is first drawn.
+    std::ofstream(dir / "long.toml")
+        << lessonWith(6, "step = 0.000001")
+               .replace(lessonWith(6, "step = 0.000001").find("end = 1"), 7, "end = 2");
+    const std::vector<std::string> args = {"long.toml", "--trajectory", "1"};
+    const Outcome terminal = runProgram(dir, args, Onto::nothing, Onto::terminal);
+    EXPECT_EQ(terminal.status, 0);
+    EXPECT_NE(terminal.err.find("sequence 1 ["), std::string::npos) << terminal.err;
+    EXPECT_NE(terminal.err.find(" so far"), std::string::npos) << terminal.err;
+    const Outcome piped = runProgram(dir, args, Onto::nothing, Onto::pipe);
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.err, "");
+}
