@@ -259,8 +259,7 @@ TEST(Words, TheProgressLineIsForATerminalOnly) {
     // Two million steps, printed as rows: a few seconds' work, longer than the second after
     // which the line is first drawn.
     std::ofstream(dir / "long.toml")
-        << lessonWith(6, "step = 0.000001")
-               .replace(lessonWith(6, "step = 0.000001").find("end = 1"), 7, "end = 2");
+        << "[[sequence]]\nnarration = [\"A line\"]\n" + threeBodies + "step = 0.000001\nend = 2\n";
     const std::vector<std::string> args = {"long.toml", "--trajectory", "1"};
     const Outcome terminal = runProgram(dir, args, Onto::nothing, Onto::terminal);
     EXPECT_EQ(terminal.status, 0);
