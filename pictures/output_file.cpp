@@ -123,6 +123,10 @@ std::string OutputFile::failure(const std::string& reason) const {
 }
 
 std::string OutputFile::open(const std::string& path) {
+    return open(path, randomLetters);
+}
+
+std::string OutputFile::open(const std::string& path, const TemporaryEndings& endings) {
     abandon();
     path_ = path;
     writeError_ = 0;
@@ -179,7 +183,7 @@ std::string OutputFile::open(const std::string& path) {
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = folderOf(target_) + "/." + nameOf(target_) + "." + randomLetters();
+        temporary = folderOf(target_) + "/." + nameOf(target_) + "." + endings();
         fd = ::open(temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOCTTY | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace threebody {
@@ -27,6 +28,11 @@ class OutputFile {
 
     // Returns the empty text, or what went wrong ("cannot write 'x': ...").
     std::string open(const std::string& path);
+    // The ending of the temporary's name, .NAME.ENDING beside the file: six random letters,
+    // unless a test chooses. A name already taken, by a file or a symbolic link, is never
+    // opened or followed; another ending is asked for, up to 100 times.
+    using TemporaryEndings = std::function<std::string()>;
+    std::string open(const std::string& path, const TemporaryEndings& endings);
     // Appends bytes; false once a write has failed (commit then says why).
     bool write(const void* data, std::size_t size);
     // The errno of the first failed write, 0 while none has failed.
