@@ -87,8 +87,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<StoryCatalogue> story;
     if (!cl.storyPath.empty()) {
         Story read;
-        std::string error;
-        if (!readStoryFile(cl.storyPath, read, error)) {
+        if (const std::string error = readStoryFile(cl.storyPath, read); !error.empty()) {
             std::cerr << error << '\n' << storyHint << '\n';
 #ifdef THREEBODY_WINDOW
             // A word that names no file is a mistyped command, not a file opened from a

@@ -372,23 +372,19 @@ double storyStepCount(double stepSize, double endTime) {
     return std::floor(endTime / stepSize) + 1.0;
 }
 
-bool parseStory(std::string_view text, std::string_view sourceName, Story& out,
-                std::string& error) {
+std::string parseStory(std::string_view text, std::string_view sourceName, Story& out) {
     const std::string prefix = notToml(text) ? notAStoryFile : "";
     if (const std::optional<Utf8Fault> bad = firstInvalidUtf8(text)) {
         char byte[8];
         std::snprintf(byte, sizeof byte, "0x%02X",
                       static_cast<unsigned>(static_cast<unsigned char>(text[bad->offset])));
         const TextPosition at{bad->line, bad->column, bad->offset};
-        if (!prefix.empty()) {
-            error = prefix + located(sourceName, at, "byte " + std::string(byte) + " is not text");
-        } else {
-            error = located(sourceName, at,
-                            "byte " + std::string(byte) +
-                                " is not UTF-8; save the file as UTF-8 (an editor's \"Save as\" "
-                                "offers it)");
-        }
-        return false;
+        if (!prefix.empty())
+            return prefix + located(sourceName, at, "byte " + std::string(byte) + " is not text");
+        return located(sourceName, at,
+                       "byte " + std::string(byte) +
+                           " is not UTF-8; save the file as UTF-8 (an editor's \"Save as\" "
+                           "offers it)");
     }
     try {
         if (const auto unsafe = prescanToml(text, storyNestingLevels)) {
@@ -410,31 +406,27 @@ bool parseStory(std::string_view text, std::string_view sourceName, Story& out,
         const toml::table root = toml::parse(text, sourceName);
         Story story = readStory(root);
         out = std::move(story);
-        return true;
+        return {};
     } catch (const toml::parse_error& e) {
         const TextPosition at = positionOf(e.source());
         const std::optional<TextPosition> one = oneSequenceHeader(text);
         const std::string_view what = e.description();
         if (const std::optional<TextFault> slip = slipAt(text, at, what))
-            error = located(sourceName, slip->at, slip->what);
-        else if (one && what.find("'sequence' as array-of-tables") != std::string_view::npos)
-            error = located(sourceName, *one, oneSequenceTable);
-        else if (what.find("array 'sequence' as table") != std::string_view::npos)
-            error = located(sourceName, at, oneSequenceTable);
-        else
-            error = prefix + located(sourceName, at, std::string(e.description()));
+            return located(sourceName, slip->at, slip->what);
+        if (one && what.find("'sequence' as array-of-tables") != std::string_view::npos)
+            return located(sourceName, *one, oneSequenceTable);
+        if (what.find("array 'sequence' as table") != std::string_view::npos)
+            return located(sourceName, at, oneSequenceTable);
+        return prefix + located(sourceName, at, std::string(e.description()));
     } catch (const Fault& f) {
-        error = located(sourceName, f.where, f.what);
+        return located(sourceName, f.where, f.what);
     }
-    return false;
 }
 
-bool readStoryFile(const std::string& path, Story& out, std::string& error) {
+std::string readStoryFile(const std::string& path, Story& out) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = oneLine(path + ": cannot open: " + std::strerror(errno));
-        return false;
-    }
+    if (fd < 0)
+        return oneLine(path + ": cannot open: " + std::strerror(errno));
     // One byte past the limit tells a file that is too long, without reading the rest.
     std::string text(storyFileMaxBytes + 1, '\0');
     std::size_t size = 0;
@@ -444,9 +436,9 @@ bool readStoryFile(const std::string& path, Story& out, std::string& error) {
             continue;
         }
         if (n < 0) {
-            error = oneLine(path + ": cannot read: " + std::strerror(errno));
+            const int e = errno;
             ::close(fd);
-            return false;
+            return oneLine(path + ": cannot read: " + std::strerror(e));
         }
         if (n == 0) {
             break;
@@ -454,12 +446,10 @@ bool readStoryFile(const std::string& path, Story& out, std::string& error) {
         size += static_cast<std::size_t>(n);
     }
     ::close(fd);
-    if (size > storyFileMaxBytes) {
-        error = oneLine(storyTooLarge(path));
-        return false;
-    }
+    if (size > storyFileMaxBytes)
+        return oneLine(storyTooLarge(path));
     text.resize(size);
-    return parseStory(text, path, out, error);
+    return parseStory(text, path, out);
 }
 
 }  // namespace threebody

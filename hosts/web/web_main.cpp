@@ -65,7 +65,7 @@ std::unique_ptr<StoryCatalogue> readOfferedStory(const std::string& start) {
                      static_cast<int>(text.size()));
         name.resize(static_cast<std::size_t>(nameBytes));
         Story story;
-        if (parseStory(text, name, story, message)) {
+        if ((message = parseStory(text, name, story)).empty()) {
             read = std::make_unique<StoryCatalogue>(std::move(story));
             const std::size_t count = read->story().sequences.size();
             const std::optional<int> first =

@@ -240,7 +240,7 @@ BadFile completed(const BadFile& f) {
 TEST(StoryReader, BaseFileIsGood) {
     Story story;
     std::string error;
-    ASSERT_TRUE(parseStory(joined(baseLines), "s.toml", story, error)) << error;
+    ASSERT_TRUE((error = parseStory(joined(baseLines), "s.toml", story)).empty()) << error;
     ASSERT_EQ(story.sequences.size(), 1u);
 }
 
@@ -253,7 +253,7 @@ TEST(StoryReader, EveryKindOfBadFileGivesOneLocatedLine) {
         story.sequences.resize(1);
         story.sequences[0].firstRow = 5;
         std::string error;
-        EXPECT_FALSE(parseStory(f.text, "s.toml", story, error));
+        EXPECT_FALSE((error = parseStory(f.text, "s.toml", story)).empty());
         if (f.tomlText.empty()) {
             EXPECT_EQ(error, f.message);
         } else {
@@ -309,7 +309,7 @@ TEST(StoryReader, GoodFileWithEveryDefaultAndForm) {
         "end = 4999999.75\n";
     Story s;
     std::string error;
-    ASSERT_TRUE(parseStory(text, "good.toml", s, error)) << error;
+    ASSERT_TRUE((error = parseStory(text, "good.toml", s)).empty()) << error;
 
     ASSERT_TRUE(s.intro.has_value());
     EXPECT_EQ(*s.intro, (std::vector<std::string>{"Premi\xe8re ligne", "",
@@ -386,7 +386,9 @@ TEST(StoryReader, StepBoundIsTenMillionIterationsOfTheRunLoop) {
         EXPECT_EQ(iterations <= 10'000'000, c.accepted) << iterations;
         Story s;
         std::string error;
-        EXPECT_EQ(parseStory(sequenceWith(c.step, c.end), "s.toml", s, error), c.accepted) << error;
+        EXPECT_EQ((error = parseStory(sequenceWith(c.step, c.end), "s.toml", s)).empty(),
+                  c.accepted)
+            << error;
         EXPECT_EQ(storyStepCount(c.stepValue, c.endValue), static_cast<double>(iterations));
     }
 }
