@@ -274,40 +274,33 @@ std::string usageText() {
     return app.help();
 }
 
-ParseResult parseCommandLine(int argc, const char* const* argv) {
-    ParseResult result;
-    CommandLine& cl = result.commandLine;
+std::string parseCommandLine(int argc, const char* const* argv, CommandLine& cl) {
+    cl = CommandLine{};
     CLI::App app{"", "threebody"};
     std::vector<std::string> words;
     declareOptions(app, cl, words);
-    result.error = singleDashLongOption(app, argc, argv);
-    if (!result.error.empty())
-        return result;
+    if (std::string e = singleDashLongOption(app, argc, argv); !e.empty())
+        return e;
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         // CLI11 checks values and requirements before it looks at words it does not know; a
         // misspelt option is the problem to name, not the requirement it then leaves unmet.
         const std::vector<std::string> unknown = app.remaining();
-        result.error = unknown.empty() ? firstLine(e.what()) : unknownWords(app, unknown);
-        return result;
+        return unknown.empty() ? firstLine(e.what()) : unknownWords(app, unknown);
     }
     for (const std::string& word : words) {
         const bool alone = argc == 2;
         const std::string meant = word.empty() ? "" : closestOption(app, word);
         if (word.empty() || !namesStoryFile(word, alone, meant)) {
-            result.error = didYouMean("unexpected argument '" + word + "'", meant);
-            return result;
+            return didYouMean("unexpected argument '" + word + "'", meant);
         }
         if (!cl.storyPath.empty()) {
-            result.error = "two story files, '" + cl.storyPath + "' and '" + word +
-                           "'; a demonstration shows one";
-            return result;
+            return "two story files, '" + cl.storyPath + "' and '" + word +
+                   "'; a demonstration shows one";
         }
         if (cl.storyTemplate) {
-            result.error =
-                "--story-template prints the built-in sequences; '" + word + "' is a story file";
-            return result;
+            return "--story-template prints the built-in sequences; '" + word + "' is a story file";
         }
         cl.storyPath = word;
         // Alone, as a file manager or the desktop entry gives it: its errors are shown in the
@@ -333,43 +326,31 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
     // What goes with what beyond one option needing or excluding another.
     const bool picture = cl.mode == RunMode::render || cl.mode == RunMode::record;
     if (!picture && (app.count("--output") > 0 || app.count("--scale") > 0)) {
-        result.error = std::string(app.count("--output") > 0 ? "--output" : "--scale") +
-                       " requires --render or --record";
-        return result;
+        return std::string(app.count("--output") > 0 ? "--output" : "--scale") +
+               " requires --render or --record";
     }
     if (cl.mode == RunMode::record) {
         if (cl.scale > 4) {
-            result.error =
-                "--scale: '" + std::to_string(cl.scale) + "' is not a whole number from 1 to 4";
-            return result;
+            return "--scale: '" + std::to_string(cl.scale) + "' is not a whole number from 1 to 4";
         }
         if (cl.scale == 0)
             cl.scale = 1;
         if (cl.rate == 0) {
-            result.error =
-                "--rate: 'max' is for the window only; a recording takes 1 to "
-                "10,000,000 steps a second";
-            return result;
+            return "--rate: 'max' is for the window only; a recording takes 1 to "
+                   "10,000,000 steps a second";
         }
         if (const std::string ext = extensionOf(cl.outputPath); ext == "png" || ext == "apng") {
-            result.error = "--record writes a GIF; '" + cl.outputPath + "' names a PNG file";
-            return result;
+            return "--record writes a GIF; '" + cl.outputPath + "' names a PNG file";
         }
     }
     if (cl.mode == RunMode::render && cl.renderScreen != "all") {
         if (const std::string ext = extensionOf(cl.outputPath); ext == "gif") {
-            result.error = "--render writes a PNG; '" + cl.outputPath + "' names a GIF file";
-            return result;
+            return "--render writes a PNG; '" + cl.outputPath + "' names a GIF file";
         }
     }
     // Without a story the sequences are known now; with one, main checks once it is read.
-    if (cl.storyPath.empty()) {
-        result.error = checkAgainstCatalogue(cl, builtInCatalogue(), true);
-        if (!result.error.empty())
-            return result;
-    }
-    result.ok = true;
-    return result;
+    return cl.storyPath.empty() ? checkAgainstCatalogue(cl, builtInCatalogue(), true)
+                                : std::string();
 }
 
 std::string checkAgainstCatalogue(CommandLine& cl, const Catalogue& catalogue, bool intro) {

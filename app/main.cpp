@@ -70,12 +70,11 @@ int showStoryErrorInWindow(const CommandLine& cl, const std::string& error) {
 #endif
 
 int main(int argc, char** argv) {
-    ParseResult parsed = parseCommandLine(argc, argv);
-    if (!parsed.ok) {
-        std::cerr << "threebody: " << parsed.error << '\n' << usageHint << '\n';
+    CommandLine cl;
+    if (const std::string error = parseCommandLine(argc, argv, cl); !error.empty()) {
+        std::cerr << "threebody: " << error << '\n' << usageHint << '\n';
         return 2;
     }
-    CommandLine& cl = parsed.commandLine;
     // A picture's bytes would garble the terminal; a pipe or a file takes them.
     if (const std::string e = terminalOutputError(cl, isatty(STDOUT_FILENO) == 1); !e.empty()) {
         std::cerr << "threebody: " << e << '\n' << terminalOutputHint(cl) << '\n';

@@ -43,13 +43,12 @@ struct CommandLine {
     bool hold = false;
 };
 
-struct ParseResult {
-    bool ok = false;
-    CommandLine commandLine;
-    std::string error;  // one line naming the problem, when !ok
-};
+// A failure here, as in every layer of the program, is the one line that names it, returned;
+// the empty text means that it worked.
 
-ParseResult parseCommandLine(int argc, const char* const* argv);
+// Reads the command line into out: the empty text, or one line naming the problem (out is
+// then not to be used).
+std::string parseCommandLine(int argc, const char* const* argv, CommandLine& out);
 
 // The checks that need the demonstration's sequences: the numbers given for --start and
 // --trajectory, the run for --record (whose number it sets) and the screen for --render must
