@@ -49,7 +49,9 @@ class Host {
   public:
     virtual ~Host() = default;
 
-    // Switch to the graphics surface: nullptr when the host can, else the reason it cannot.
+    // Switch to the graphics surface: nullptr when the host can, else the reason it cannot. A
+    // failure in this layer is a fixed text that names it, nullptr when there is none: the
+    // layer allocates nothing, and the error stop prints the text as it is.
     virtual const char* enterGraphics(DisplayServices&) { return nullptr; }
     // Clear the host's text screen (the first clear, before graphics).
     virtual void clearTextScreen() {}

@@ -8,6 +8,8 @@
 // - An existing file that is not a regular file (a device, a FIFO): written in place, as
 //   compilers and `sort -o` do; it is never replaced by a regular file.
 // - "-": standard output.
+// A failure here, as in every layer of the program, is the one line that names it, returned;
+// the empty text means that it worked (write, which streams, keeps its failure for commit).
 // On any failure the temporary is removed: nothing is left behind. A new file gets
 // rw-rw-rw- less the umask, as any program's new file does; a replaced one keeps its mode.
 
