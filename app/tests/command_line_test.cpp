@@ -66,6 +66,14 @@ TEST(CommandLine, AcceptsTheDocumentedForms) {
     EXPECT_EQ(alone.commandLine.storyPath, "lesson.toml");
     EXPECT_TRUE(alone.commandLine.storyOpenedAlone);
     EXPECT_FALSE(parse({"--story", "lesson.toml"}).commandLine.storyOpenedAlone);
+    // Anywhere among the options, as --story: its errors are then for the terminal only.
+    const Parse among = parse({"--hold", "lesson.toml", "--fullscreen"});
+    ASSERT_TRUE(among.ok) << among.error;
+    EXPECT_EQ(among.commandLine.storyPath, "lesson.toml");
+    EXPECT_FALSE(among.commandLine.storyOpenedAlone);
+    EXPECT_TRUE(among.commandLine.hold);
+    EXPECT_TRUE(among.commandLine.fullscreen);
+    EXPECT_EQ(parse({"--trajectory", "2", "Lesson.TOML"}).commandLine.storyPath, "Lesson.TOML");
     EXPECT_TRUE(parse({"--quiet", "--render", "title", "-o", "x.png"}).commandLine.quiet);
     EXPECT_EQ(parse({"--help"}).commandLine.mode, RunMode::help);
     EXPECT_EQ(parse({"--version"}).commandLine.mode, RunMode::version);
