@@ -1,9 +1,8 @@
-// The manual page against the program: every option the help lists is described, every option
-// the page describes is one the program has, and the read-out it quotes is the one written.
+// The manual page against the program: every option the help lists has its entry, every entry
+// is an option the program has, and the read-out it quotes is the one written.
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <string>
 
@@ -16,24 +15,42 @@ using namespace threebody::testing_support;
 
 namespace {
 
-// The long options named in a text, with roff's \- written as -.
-std::set<std::string> longOptions(std::string text) {
-    text = std::regex_replace(text, std::regex(R"(\\-)"), "-");
+// Every `from` in text made `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+bool isOptionLetter(char c) {
+    return (c >= 'a' && c <= 'z') || c == '-';
+}
+
+// The long options named in a text, with roff's \- read as -.
+std::set<std::string> longOptions(const std::string& roff) {
+    const std::string text = replaced(roff, "\\-", "-");
     std::set<std::string> names;
-    const std::regex option(R"(--[a-z][a-z-]*[a-z])");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
-         it != std::sregex_iterator(); ++it)
-        names.insert(it->str());
+    for (std::size_t at = 0; (at = text.find("--", at)) != std::string::npos;) {
+        std::size_t end = at + 2;
+        while (end < text.size() && isOptionLetter(text[end]))
+            ++end;
+        std::string name = text.substr(at, end - at);
+        while (name.ends_with('-'))
+            name.pop_back();
+        if (name.size() > 2 && name[2] != '-')
+            names.insert(name);
+        at = end;
+    }
     return names;
 }
 
 // The options the page's entries stand for: the line after each .TP tag.
 std::set<std::string> entries(const std::string& page) {
     std::string tags;
-    const std::regex tag(R"(\n\.TP\n([^\n]*))");
-    for (auto it = std::sregex_iterator(page.begin(), page.end(), tag);
-         it != std::sregex_iterator(); ++it)
-        tags += (*it)[1].str() + "\n";
+    for (std::size_t at = 0; (at = page.find("\n.TP\n", at)) != std::string::npos;) {
+        at += 5;
+        tags += page.substr(at, page.find('\n', at) - at) + "\n";
+    }
     return longOptions(tags);
 }
 
@@ -49,10 +66,9 @@ TEST(ManualPage, HasAnEntryForEveryOptionOfTheHelpAndNoOther) {
 }
 
 TEST(ManualPage, QuotesTheReadOutAsTheProgramWritesIt) {
-    std::string page = bytesOf(THREEBODY_MANUAL_PAGE);
     // roff's middle dot, and the line break the page's source may put in the quotation.
-    page = std::regex_replace(page, std::regex(R"(\\\(pc)"), "\u00b7");
-    page = std::regex_replace(page, std::regex("\n"), " ");
+    const std::string page =
+        replaced(replaced(bytesOf(THREEBODY_MANUAL_PAGE), "\\(pc", "\u00b7"), "\n", " ");
     Whereabouts here;
     here.screen = Whereabouts::Screen::run;
     here.sequence = 3;
