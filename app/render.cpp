@@ -1,4 +1,5 @@
 #include "app/render.h"
+#include "story/grouped_digits.h"
 
 #include <sys/stat.h>
 
@@ -18,6 +19,7 @@
 #include "pictures/png_writer.h"
 #include "presentation/catalogue.h"
 #include "presentation/run_loop.h"
+#include "story/grouped_digits.h"
 
 namespace threebody {
 
@@ -133,8 +135,8 @@ class DemonstrationWalk {
         if (run_ != 0) {
             const auto made = static_cast<long long>(poll - runFirstPoll_);
             if (made != stepsOf(run_)) {
-                stop(ds, "run " + std::to_string(run_) + " made " + std::to_string(made) +
-                             " steps on the headless host where " + std::to_string(stepsOf(run_)) +
+                stop(ds, "run " + std::to_string(run_) + " made " + groupedDigits(made) +
+                             " steps on the headless host where " + groupedDigits(stepsOf(run_)) +
                              " were expected");
             }
             if (afterRun)

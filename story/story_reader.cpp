@@ -113,7 +113,8 @@ const toml::array& readArrayOf(const toml::node& node, std::size_t count, const 
                                const std::string& expected) {
     const toml::array& array = readArray(node, name, expected);
     if (array.size() != count) {
-        fail(node, name + ": expected " + expected + ", found " + std::to_string(array.size()) +
+        fail(node, name + ": expected " + expected + ", found " +
+                       groupedDigits(static_cast<long long>(array.size())) +
                        (array.size() == 1 ? " value" : " values"));
     }
     return array;
@@ -146,8 +147,9 @@ std::string readLine(const toml::node& node, const std::string& name) {
         i += length;
     }
     if (latin1.size() > storyLineMaxChars) {
-        fail(node, name + ": " + std::to_string(latin1.size()) + " characters, more than the " +
-                       std::to_string(storyLineMaxChars) + " a line holds");
+        fail(node, name + ": " + groupedDigits(static_cast<long long>(latin1.size())) +
+                       " characters, more than the " + std::to_string(storyLineMaxChars) +
+                       " a line holds");
     }
     return latin1;
 }
