@@ -11,6 +11,7 @@
 
 #include "app/screen_names.h"
 #include "command_words.h"
+#include "interactive/playback.h"
 #include "interactive/rate.h"
 #include "presentation/catalogue.h"
 #include "story/grouped_digits.h"
@@ -39,6 +40,11 @@ std::optional<long long> wholeNumber(const std::string& text, long long high) {
     return v;
 }
 
+// The one line for a number out of its range, as every option words it.
+std::string notFromOneTo(const std::string& given, long long high) {
+    return "'" + given + "' is not a whole number from 1 to " + groupedDigits(high);
+}
+
 // The one check for every number option. It leaves the number in its plain form, because
 // CLI11's own conversion would read a leading 0 as octal or 0x as hexadecimal.
 CLI::Validator wholeNumberFromOneTo(long long high) {
@@ -49,9 +55,8 @@ CLI::Validator wholeNumberFromOneTo(long long high) {
                 text = std::to_string(*v);
                 return {};
             }
-            return "'" + text + "' is not " +
-                   (high == noLimit ? std::string("a positive whole number")
-                                    : "a whole number from 1 to " + groupedDigits(high));
+            return high == noLimit ? "'" + text + "' is not a positive whole number"
+                                   : notFromOneTo(text, high);
         },
         "");
 }
@@ -71,7 +76,7 @@ CLI::Validator sequenceNumber() {
 }
 
 std::string numberRangeError(long long n, int high) {
-    return "'" + std::to_string(n) + "' is not a whole number from 1 to " + groupedDigits(high);
+    return notFromOneTo(std::to_string(n), high);
 }
 
 // The screens of a demonstration of count sequences, for a message.
@@ -183,7 +188,7 @@ void declareOptions(CLI::App& app, CommandLine& cl, std::vector<std::string>& wo
                 [](std::string& text) -> std::string {
                     const std::optional<long long> rate = parseStepsPerSecond(text);
                     if (!rate)
-                        return "'" + text + "' is not a whole number from 1 to 10,000,000 or 'max'";
+                        return notFromOneTo(text, highestStepsPerSecond) + " or 'max'";
                     text = std::to_string(*rate);
                     return {};
                 },
@@ -331,13 +336,13 @@ std::string parseCommandLine(int argc, const char* const* argv, CommandLine& cl)
     }
     if (cl.mode == RunMode::record) {
         if (cl.scale > 4) {
-            return "--scale: '" + std::to_string(cl.scale) + "' is not a whole number from 1 to 4";
+            return "--scale: " + notFromOneTo(std::to_string(cl.scale), 4);
         }
         if (cl.scale == 0)
             cl.scale = 1;
         if (cl.rate == 0) {
-            return "--rate: 'max' is for the window only; a recording takes 1 to "
-                   "10,000,000 steps a second";
+            return "--rate: 'max' is for the window only; a recording takes 1 to " +
+                   paceText(highestStepsPerSecond);
         }
         if (const std::string ext = extensionOf(cl.outputPath); ext == "png" || ext == "apng") {
             return "--record writes a GIF; '" + cl.outputPath + "' names a PNG file";

@@ -116,10 +116,14 @@ OutputFile::~OutputFile() {
     abandon();
 }
 
+std::string cannotWrite(const std::string& path, const std::string& reason) {
+    return "cannot write '" + path + "': " + reason;
+}
+
 std::string OutputFile::failure(const std::string& reason) const {
     if (kind_ == Kind::standardOutput)
         return "cannot write to standard output: " + reason;
-    return "cannot write '" + path_ + "': " + reason;
+    return cannotWrite(path_, reason);
 }
 
 std::string OutputFile::open(const std::string& path) {
@@ -140,8 +144,9 @@ std::string OutputFile::open(const std::string& path, const TemporaryEndings& en
             const int e = errno;
             if (fd >= 0)
                 close(fd);
+            const std::string problem = failure(std::strerror(e));
             kind_ = Kind::none;
-            return "cannot write to standard output: " + std::string(std::strerror(e));
+            return problem;
         }
         return {};
     }
@@ -158,7 +163,7 @@ std::string OutputFile::open(const std::string& path, const TemporaryEndings& en
             const int e = errno;
             if (fd >= 0)
                 close(fd);
-            return "cannot write '" + path + "': " + std::strerror(e);
+            return failure(std::strerror(e));
         }
         kind_ = Kind::inPlace;
         return {};
@@ -174,7 +179,7 @@ std::string OutputFile::open(const std::string& path, const TemporaryEndings& en
     } else if (statError == ENOENT) {
         target_ = path;
     } else {
-        return "cannot write '" + path + "': " + std::strerror(statError);
+        return failure(std::strerror(statError));
     }
 
     // The temporary lies in the same folder, so the rename cannot cross file systems. It is
@@ -189,13 +194,13 @@ std::string OutputFile::open(const std::string& path, const TemporaryEndings& en
             break;
     }
     if (fd < 0)
-        return "cannot write '" + path + "': " + std::strerror(errno);
+        return failure(std::strerror(errno));
     file_ = !keptMode || fchmod(fd, *keptMode) == 0 ? fdopen(fd, "wb") : nullptr;
     if (file_ == nullptr) {
         const int e = errno;
         close(fd);
         unlink(temporary.c_str());
-        return "cannot write '" + path + "': " + std::strerror(e);
+        return failure(std::strerror(e));
     }
     temporary_ = temporary;
     slot_ = publishTemporary(temporary_);

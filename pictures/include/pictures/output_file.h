@@ -20,6 +20,9 @@
 
 namespace threebody {
 
+// The one line for a file that cannot be written: "cannot write 'PATH': REASON".
+std::string cannotWrite(const std::string& path, const std::string& reason);
+
 class OutputFile {
   public:
     OutputFile() = default;
