@@ -177,7 +177,7 @@ mergeInto(LibraryManager.library, {
   },
   webStorySize: function () {
     const story = window.threebodyStory && window.threebodyStory.offered();
-    return story ? story.bytes.length : -1;
+    return story ? story.size : -1;
   },
   webStoryTake: function (name, nameSize, text, textSize) {
     const story = window.threebodyStory.take();

@@ -5,13 +5,11 @@
 'use strict';
 
 (function () {
-  // The largest story file read, as in story/include/story/story.h; a larger one is refused
-  // before it is read.
+  // The largest story file read, as in story/include/story/story.h; a larger one is not read,
+  // but offered by its size alone, and the program says why it is refused.
   const storyFileMaxBytes = 1024 * 1024;
-  const tooLarge = (name) =>
-    `${name}: larger than 1 MiB; a story file has at most ${storyFileMaxBytes} bytes`;
 
-  let offered = null; // { name, bytes }: waiting for the program to take it
+  let offered = null; // { name, bytes, size }: waiting for the program to take it
   let taken = null; // the name of the story the program has taken, until it says how it went
   let started = false;
   let fetching = false;
@@ -32,14 +30,14 @@
     }
   }
 
-  function offer(name, bytes) {
-    offered = { name: name, bytes: bytes };
+  function offer(name, bytes, size = bytes.length) {
+    offered = { name: name, bytes: bytes, size: size };
     if (started && window.Module && Module._threebodyOfferStory) Module._threebodyOfferStory();
   }
 
   function readFile(file) {
     if (file.size > storyFileMaxBytes) {
-      say(tooLarge(file.name));
+      offer(file.name, new Uint8Array(0), file.size);
       return;
     }
     file.arrayBuffer().then(
@@ -112,15 +110,16 @@
   fetch(encodeURIComponent(named), { cache: 'no-store' })
     .then(function (response) {
       if (!response.ok) throw new Error(`HTTP ${response.status}`);
-      if (Number(response.headers.get('content-length')) > storyFileMaxBytes) {
+      const length = Number(response.headers.get('content-length'));
+      if (length > storyFileMaxBytes) {
         response.body.cancel();
-        return null;
+        return length;
       }
       return response.arrayBuffer();
     })
-    .then(function (buffer) {
-      if (buffer === null || buffer.byteLength > storyFileMaxBytes) say(tooLarge(named));
-      else offer(named, new Uint8Array(buffer));
+    .then(function (got) {
+      if (typeof got === 'number') offer(named, new Uint8Array(0), got);
+      else offer(named, new Uint8Array(got), got.byteLength);
     })
     .catch((e) => say(`${named}: cannot fetch: ${e.message || e}`))
     .finally(() => { fetching = false; });

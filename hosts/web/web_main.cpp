@@ -58,15 +58,14 @@ std::unique_ptr<StoryCatalogue> readOfferedStory(const std::string& start) {
     if (size > static_cast<double>(storyFileMaxBytes)) {
         webStoryTake(name.data(), static_cast<int>(name.size()), nullptr, 0);
         name.resize(static_cast<std::size_t>(nameBytes));
-        message = name + ": larger than 1 MiB; a story file has at most " +
-                  std::to_string(storyFileMaxBytes) + " bytes";
+        message = storyTooLarge(name);
     } else {
         std::string text(static_cast<std::size_t>(size), '\0');
         webStoryTake(name.data(), static_cast<int>(name.size()), text.data(),
                      static_cast<int>(text.size()));
         name.resize(static_cast<std::size_t>(nameBytes));
         Story story;
-        if (parseStory(text, name, story, message)) {
+        if ((message = parseStory(text, name, story)).empty()) {
             read = std::make_unique<StoryCatalogue>(std::move(story));
             const std::size_t count = read->story().sequences.size();
             const std::optional<int> first =
