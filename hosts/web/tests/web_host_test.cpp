@@ -5,7 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "web/web_rules.h"
+#include "web/browser_keys.h"
+#include "web/screen_text.h"
+#include "web/turn_pacing.h"
 
 using namespace threebody;
 

@@ -3,7 +3,7 @@
 // The browser host: the surface is put on the page's canvas, keystrokes come from the page's
 // keyboard events, and the program's waits and its run loop hand the browser its turn through
 // Asyncify, so that the page paints and the keys arrive while the program runs on. The rules
-// it follows are web_rules.h; only this glue needs the browser.
+// it follows are browser_keys.h, turn_pacing.h and screen_text.h; only this glue needs the browser.
 
 #include <cstdint>
 #include <functional>
@@ -13,7 +13,9 @@
 
 #include "display/display.h"
 #include "interactive/playback.h"
-#include "web/web_rules.h"
+#include "web/browser_keys.h"
+#include "web/screen_text.h"
+#include "web/turn_pacing.h"
 
 namespace threebody {
 

@@ -1,28 +1,14 @@
 #pragma once
 
-// The browser host's rules, plain functions of their inputs: which keystroke or host key a
-// browser key press gives, when the program gives the browser its turn, the page's rate, the
-// picture at 4:3, the text that the screen shows and which run is on it. Built and tested on
-// the desktop too; the glue that needs the browser is web_host.h.
+// Which keystroke, break or host key a browser key press gives the page: a plain function of
+// the press, built and tested on the desktop too.
 
-#include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "display/display.h"
-#include "interactive/rate.h"
 
 namespace threebody {
-
-// The steps-per-second value of the page's "rate" query parameter: a whole number from 1 to
-// 10,000,000, or "max" for no pacing (0). Empty or anything else keeps the default pace and
-// sets valid to false.
-struct RateParameter {
-    long long stepsPerSecond = defaultStepsPerSecond;
-    bool valid = true;
-};
-RateParameter parseRateParameter(std::string_view text);
 
 // One keydown event as the page sees it (KeyboardEvent.key and .code and the modifiers).
 struct BrowserKeyEvent {
@@ -93,57 +79,5 @@ struct BrowserKeyAction {
 // keystroke is the program's only while the picture has the focus, and is otherwise left to
 // the browser (Enter and Space work the focused button).
 BrowserKeyAction mapBrowserKey(const BrowserKeyEvent& event);
-
-// When the program gives the browser its turn. The program gets a turn at each animation
-// frame; in it, a paced run takes the polls that its rate has earned since the last turn and
-// an unpaced run polls until the turn's time is used up. Each poll is one step of a run.
-struct Pacing {
-    long long stepsPerSecond = defaultStepsPerSecond;  // 0: as fast as the machine allows
-    double turnBudget_ms = 12.0;  // leaves the browser the rest of a 60 Hz frame
-    // Earned polls are kept for at most this long, so that a run does not race to catch up
-    // after a wait or a hidden tab.
-    double maxBacklog_ms = 100.0;
-
-    double turnStart_ms = 0.0;
-    double credit = 0.0;  // polls this turn may still take
-};
-
-// The program has its turn again at now_ms.
-void beginTurn(Pacing& pacing, double now_ms);
-// A poll at now_ms; true when the program should give the browser its turn now.
-bool pollEndsTurn(Pacing& pacing, double now_ms);
-// Whether the turn just begun has earned a step; a pace slower than the frame rate skips
-// frames until it has.
-bool turnHasCredit(const Pacing& pacing);
-
-// The surface at 4:3 and scale as RGBA words (fourByThreeWidth(scale) by
-// fourByThreeRows(scale)): each surface pixel scale wide, each output row the surface row
-// under its centre, as every picture file draws it. out must hold that many words.
-void drawFourByThree(const Surface& surface, int scale, std::uint32_t* out);
-
-// The text that the screen shows, read from its text grid: each 8 x 14 cell that holds one of
-// the font's glyphs in one colour on black is that character, a black cell a space, anything
-// else (the background, the picture of a run) no text. The lines are the runs of text cells
-// of a row, trimmed, without those made of one repeated symbol (the rules around the title):
-// first those inside the picture's viewport, top to bottom, then those of the margin (the
-// key-help panel), then those that start in its first column (the closing texts). out gets
-// the lines in UTF-8, each ended by "\n"; it is cleared first and, reserved with
-// screenTextMaxBytes, never grows.
-inline constexpr std::size_t screenTextMaxBytes = textRows * (textColumns * 2 + 1);
-void readScreenText(const Surface& surface, std::string& out);
-
-// Which run the picture's name tells of, as the walk says where it stands: the run under way,
-// or the one that has just ended, while its picture stands and over the page that follows
-// it; on any other screen none.
-struct RunLabel {
-    int sequence = 0;  // 0: no run to tell of
-    int sequenceCount = 0;
-    bool running = false;
-};
-// The walk now stands at where; true when what the picture's name says has changed.
-bool noteScreen(RunLabel& label, const Whereabouts& where);
-// "Sequence N of K, running" or "Sequence N of K, ended" into out (NUL-terminated); empty
-// when there is no run to tell of.
-void runLabel(const RunLabel& label, char* out, std::size_t size);
 
 }  // namespace threebody
