@@ -1,0 +1,157 @@
+#pragma once
+
+// The host-side controls of the window and the page, written once: pause, the pace ladder,
+// holding a run's end, the walk keys, steps while paused, the read-out, the key panel, Caps
+// Lock, the recording's clock and the messages of the title or status line. Plain state and
+// rules, no window system and no clock of its own: the host passes the time in with every
+// call, carries out the actions each call returns and shows the text it asks for.
+//
+// The window runs the program on a second thread, so the controls come in two parts: the
+// HostControls on the thread that takes the keys, and the ProgramSide on the program's
+// thread, which carries out walks and steps at its polls and keeps the loop's clock. The
+// page, on one thread, keeps both.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "display/display.h"
+#include "interactive/classroom.h"
+#include "interactive/host_keys.h"
+#include "interactive/playback.h"
+
+namespace threebody {
+
+using ControlsClock = std::chrono::steady_clock;
+using ControlsTime = ControlsClock::time_point;
+
+// How long news stays in the title or status line.
+inline constexpr std::chrono::seconds newsShown{5};
+
+// Where the program stands, as the driver last said and its run's time at the last poll: the
+// one value that crosses from the program's thread to the controls.
+struct ShownPosition {
+    Whereabouts::Screen screen = Whereabouts::Screen::starting;
+    int sequence = 0;
+    int sequenceCount = 0;
+    double time = 0.0;  // the run's time after the step last drawn
+    double endTime = 0.0;
+};
+
+struct HostControlsSettings {
+    long long stepsPerSecond = defaultStepsPerSecond;  // unpacedStepsPerSecond for max
+    bool hold = false;                                 // --hold, ?hold=1
+};
+
+// What the host does after a key or an event; every field left at its default asks nothing.
+struct HostActions {
+    std::optional<long long> pace;     // pace the program at this many steps a second
+    std::optional<bool> paused;        // hold the program at its next poll, or let it go
+    std::optional<bool> hold;          // hold each run's end from now, or not
+    bool goOn = false;                 // let a held run's end go on to its next page
+    std::optional<WalkKey> walk;       // ask the program side for this walk
+    long long stepsGranted = 0;        // steps the paused program may take
+    bool savePicture = false;          // save what is shown (without the key panel)
+    bool startRecording = false;       // start a recording (recordingStarted follows)
+    bool stopRecording = false;        // stop it (recordingStopped follows)
+    bool fullScreen = false;           // switch full screen
+    bool openStory = false;            // open the story chooser (the page)
+    bool redraw = false;               // draw the picture again: the key panel came or went
+};
+
+// The messages' rule: a standing state (paused, held, Caps Lock, recording, the read-out)
+// stays while it lasts; news shows for newsShown in front of it; an error stays until the
+// next news.
+struct Messages {
+    std::string news;
+    ControlsTime newsUntil{};  // ControlsTime::max() for an error
+};
+
+class HostControls {
+  public:
+    HostControls(const HostControlsSettings& settings, ControlsTime now);
+
+    // A host key pressed (repeat: the keyboard repeats a held key). Keys that do not repeat
+    // do nothing on a repeat.
+    HostActions press(HostKey key, bool repeat, ControlsTime now);
+    // The break chord: a paused program is let go so that it ends at once.
+    HostActions breakChord(ControlsTime now);
+
+    // Where the program stands, and the run whose end it holds (0 for none).
+    void shown(const ShownPosition& where, int heldRun, ControlsTime now);
+    // Caps Lock as the keyboard has it.
+    void setCapsLock(bool on, ControlsTime now);
+    // News for newsShown (a saved picture, a failed save, a run's own news).
+    void news(std::string_view text, ControlsTime now);
+    // An error, which stays until the next news (a story that cannot be shown).
+    void error(std::string_view text, ControlsTime now);
+    // The recording began at now, or ended (by the key or by a failure).
+    void recordingStarted(ControlsTime now);
+    void recordingStopped(ControlsTime now);
+
+    // The title or status line as of now: the program's title, news, then the standing
+    // state. The read-out in it is rewritten at most every readoutInterval.
+    const std::string& title(ControlsTime now);
+    // The soonest time after now at which the title may change by itself (news ending, the
+    // read-out due, the recording's next second); ControlsTime::max() for never.
+    ControlsTime nextTitleChange(ControlsTime now) const;
+
+    bool paused() const { return paused_; }
+    bool holding() const { return hold_; }
+    int heldRun() const { return heldRun_; }
+    bool keyPanelShown() const { return keyPanel_; }
+    bool readoutShown() const { return readout_; }
+    bool recording() const { return recording_; }
+    long long stepsPerSecond() const { return stepsPerSecondOf(pace_); }
+    const ShownPosition& position() const { return where_; }
+    const Messages& messages() const { return messages_; }
+    // The standing state alone, as the title has it after the news.
+    std::string standingState(ControlsTime now);
+
+  private:
+    HostActions setPace(const Pace& pace, ControlsTime now);
+    HostActions goOn();
+
+    Pace startingPace_;
+    Pace pace_;
+    bool paused_ = false;
+    bool hold_ = false;
+    int heldRun_ = 0;
+    bool readout_ = false;
+    std::string readoutText_;
+    ControlsTime readoutWritten_{};
+    bool keyPanel_ = false;
+    bool capsLock_ = false;
+    bool recording_ = false;
+    ControlsTime recordingStart_{};
+    ShownPosition where_{};
+    Messages messages_;
+    std::string title_;
+};
+
+// The program's side: at its polls it carries out the walks asked for, takes the steps
+// granted while paused, and at the credits keeps the loop's idle clock.
+class ProgramSide {
+  public:
+    explicit ProgramSide(bool loop) : loop_(loop) {}
+
+    // The driver shows where; the credits start the loop's clock.
+    void shown(const Whereabouts& where, ControlsTime now);
+    // The screen a walk key leads to from where the program stands, or nothing.
+    std::optional<ScreenJump> walk(WalkKey key) const;
+    // With the loop, at the credits: the time they start again from the title; otherwise
+    // ControlsTime::max().
+    ControlsTime loopDeadline() const;
+    // With the loop, at the credits, left alone since they were shown for loopIdle.
+    bool loopIdleOver(ControlsTime now) const;
+    const Whereabouts& where() const { return where_; }
+
+  private:
+    bool loop_;
+    Whereabouts where_{};
+    ControlsTime creditsShown_{};
+};
+
+}  // namespace threebody
