@@ -13,6 +13,7 @@
 #include <string>
 
 #include "display/display.h"
+#include "shared_position.h"
 
 namespace threebody {
 
@@ -48,11 +49,7 @@ struct FrameExchange {
     std::atomic<int> walkRequest{-1};
     std::atomic<long long> stepsGranted{0};
     std::atomic<int> heldRun{0};
-    std::atomic<int> shownScreen{0};
-    std::atomic<int> shownSequence{0};
-    std::atomic<int> sequenceCount{0};
-    std::atomic<double> shownTime{0.0};
-    std::atomic<double> shownEndTime{0.0};
+    SharedPosition position;
     // The window was closed or a signal came: the program thread ends at its next poll.
     std::atomic<bool> quit{false};
     // The program has given the display back; it finishes straight after.

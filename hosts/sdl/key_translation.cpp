@@ -15,35 +15,58 @@ bool held(std::uint16_t mod, std::uint16_t keys) {
     return (mod & keys) != 0;
 }
 
-struct HostKeyBinding {
-    SDL_Keycode sym;
-    std::uint16_t modifiersHeld;  // one of these must be held
-    std::uint16_t modifiersUp;    // and none of these
-    HostKey action;
-};
+// The SDL symbol of a chord in the host key table: the character it types, or the key the
+// browser's code names; SDLK_UNKNOWN for a code this table does not know.
+constexpr SDL_Keycode symbolOf(const HostKeyChord& chord) {
+    if (chord.typed.size() == 1)
+        return static_cast<SDL_Keycode>(static_cast<unsigned char>(chord.typed[0]));
+    struct Code {
+        std::string_view code;
+        SDL_Keycode sym;
+    };
+    constexpr Code codes[] = {
+        {"Enter", SDLK_RETURN},
+        {"NumpadEnter", SDLK_KP_ENTER},
+        {"NumpadSubtract", SDLK_KP_MINUS},
+        {"NumpadAdd", SDLK_KP_PLUS},
+        {"Numpad0", SDLK_KP_0},
+        {"ArrowLeft", SDLK_LEFT},
+        {"ArrowRight", SDLK_RIGHT},
+        {"ArrowUp", SDLK_UP},
+        {"Period", SDLK_PERIOD},
+        {"Pause", SDLK_PAUSE},
+    };
+    for (const Code& c : codes) {
+        if (c.code == chord.code)
+            return c.sym;
+    }
+    return SDLK_UNKNOWN;
+}
 
-constexpr HostKeyBinding hostKeyBindings[] = {
-    {SDLK_RETURN, KMOD_ALT, KMOD_CTRL, HostKey::toggleFullscreen},
-    {SDLK_KP_ENTER, KMOD_ALT, KMOD_CTRL, HostKey::toggleFullscreen},
-    {SDLK_p, KMOD_ALT, KMOD_CTRL, HostKey::togglePause},
-    {SDLK_MINUS, KMOD_ALT, KMOD_CTRL, HostKey::slowerPace},
-    {SDLK_KP_MINUS, KMOD_ALT, KMOD_CTRL, HostKey::slowerPace},
-    // Plus is Shift+= on many layouts; = alone means the same.
-    {SDLK_PLUS, KMOD_ALT, KMOD_CTRL, HostKey::fasterPace},
-    {SDLK_EQUALS, KMOD_ALT, KMOD_CTRL, HostKey::fasterPace},
-    {SDLK_KP_PLUS, KMOD_ALT, KMOD_CTRL, HostKey::fasterPace},
-    {SDLK_0, KMOD_ALT, KMOD_CTRL, HostKey::startingPace},
-    {SDLK_KP_0, KMOD_ALT, KMOD_CTRL, HostKey::startingPace},
-    {SDLK_s, KMOD_ALT, KMOD_CTRL, HostKey::savePicture},
-    {SDLK_r, KMOD_ALT, KMOD_CTRL, HostKey::toggleRecording},
-    {SDLK_h, KMOD_ALT, KMOD_CTRL, HostKey::toggleHold},
-    {SDLK_LEFT, KMOD_ALT, KMOD_CTRL, HostKey::back},
-    {SDLK_RIGHT, KMOD_ALT, KMOD_CTRL, HostKey::forward},
-    {SDLK_UP, KMOD_ALT, KMOD_CTRL, HostKey::toTitle},
-    {SDLK_PERIOD, KMOD_ALT, KMOD_CTRL, HostKey::stepWhilePaused},
-    {SDLK_i, KMOD_ALT, KMOD_CTRL, HostKey::toggleReadout},
-    {SDLK_k, KMOD_ALT, KMOD_CTRL, HostKey::toggleKeyPanel},
-};
+// The host key a symbol gives with Alt held and Ctrl up, or none. Keys only the page offers
+// (the story chooser) are not the window's.
+HostKey altHostKey(SDL_Keycode sym) {
+    for (const HostKeyEntry& e : hostKeyTable) {
+        if (e.hosts != HostKeyHosts::both)
+            continue;
+        for (const HostKeyChord& c : e.chords) {
+            if (c.modifiers == ChordModifiers::altNotCtrl && symbolOf(c) == sym)
+                return e.key;
+        }
+    }
+    return HostKey::none;
+}
+
+// The host key of the Pause key alone: the table's chord for it.
+HostKey pauseHostKey() {
+    for (const HostKeyEntry& e : hostKeyTable) {
+        for (const HostKeyChord& c : e.chords) {
+            if (c.modifiers == ChordModifiers::notCtrl && c.code == "Pause")
+                return e.key;
+        }
+    }
+    return HostKey::none;
+}
 
 struct NamedKey {
     SDL_Keycode sym;
@@ -113,12 +136,12 @@ KeyPress translateKeyDown(std::int32_t sym, std::int32_t scancode, std::uint16_t
             return {Kind::breakChord};
         // Pause without Ctrl pauses; Ctrl+Alt+Pause stays nothing at all.
         if (pauseKey && !held(mod, KMOD_CTRL))
-            return {Kind::keptByWindow, {}, HostKey::togglePause};
+            return {Kind::keptByWindow, {}, pauseHostKey()};
         return {};
     }
-    for (const HostKeyBinding& b : hostKeyBindings) {
-        if (sym == b.sym && held(mod, b.modifiersHeld) && !held(mod, b.modifiersUp))
-            return {Kind::keptByWindow, {}, b.action};
+    if (held(mod, KMOD_ALT) && !held(mod, KMOD_CTRL)) {
+        if (const HostKey key = altHostKey(sym); key != HostKey::none)
+            return {Kind::keptByWindow, {}, key};
     }
     for (const NamedKey& k : namedKeys) {
         if (sym == k.sym)

@@ -7,27 +7,12 @@
 #include <cstdint>
 
 #include "display/key_queue.h"
+#include "interactive/host_keys.h"
 
 namespace threebody {
 
-// The keys the window acts on itself; the program never sees them. A new one goes here, in
-// the table of bindings in key_translation.cpp and in the event loop's runHostKey.
-enum class HostKey {
-    toggleFullscreen,  // Alt+Enter
-    togglePause,       // Pause without Ctrl, Alt+P
-    slowerPace,        // Alt+Minus
-    fasterPace,        // Alt+Plus, Alt+=
-    startingPace,      // Alt+0
-    savePicture,       // Alt+S
-    toggleRecording,   // Alt+R
-    toggleHold,        // Alt+H
-    back,              // Alt+Left
-    forward,           // Alt+Right
-    toTitle,           // Alt+Up
-    stepWhilePaused,   // Alt+Period
-    toggleReadout,     // Alt+I
-    toggleKeyPanel,    // Alt+K
-};
+// The keys the window acts on itself, the program never seeing them, are the host keys of
+// interactive/host_keys.h that both hosts offer; their SDL bindings come from that table.
 
 struct KeyPress {
     // nothingForProgram: a printable key, whose character comes as text input, or a key the

@@ -51,7 +51,7 @@ int runInWindow(const WindowOptions& options, const std::function<int(DisplaySer
                                                home != nullptr && *home != '\0' ? home : ".",
                                                [&ex] { wakeMainThread(ex); });
     auto main = std::make_unique<MainWindow>(window->window, *window->presenter, options.fullscreen,
-                                             *captures, options.stepsPerSecond);
+                                             *captures, options.stepsPerSecond, options.hold);
     updateFrameInterval(*main, *exchange);
     updateTitle(*main, MainWindow::Clock::now());
     // Taken by the event loop once the window is on the screen: a title set before it is

@@ -4,7 +4,7 @@
 #include <exception>
 #include <iostream>
 
-#include "interactive/classroom.h"
+#include "interactive/host_controls.h"
 
 namespace threebody {
 namespace {
@@ -16,7 +16,7 @@ constexpr auto briefPause = 500ms;
 
 WindowHost::WindowHost(FrameExchange& exchange, long long stepsPerSecond, bool interactive,
                        bool loop)
-    : exchange_(exchange), interactive_(interactive), loop_(loop) {
+    : exchange_(exchange), interactive_(interactive), side_(loop) {
     pacer_.stepsPerSecond = stepsPerSecond;
     exchange_.stepsPerSecond.store(stepsPerSecond);
 }
@@ -134,13 +134,12 @@ void WindowHost::atPoll(DisplayServices& ds) {
 
 void WindowHost::waitForInput(DisplayServices& ds) {
     // With the loop the credits wait no longer than the idle time, then start again.
-    const bool idleEnds = loop_ && where_.screen == Whereabouts::Screen::credits && !closing_;
-    const auto deadline = idleEnds ? creditsShown_ + loopIdle : Clock::time_point::max();
+    const auto deadline = closing_ ? Clock::time_point::max() : side_.loopDeadline();
     sleepUntil(ds, deadline, {.key = true, .newBreak = true});
     // Time spent waiting for a key is not owed to the run that follows.
     pacer_.restart = true;
-    if (idleEnds && ds.keys.empty() && !ds.breakRequested.load() &&
-        loopIdleOver(creditsShown_, Clock::now()))
+    if (!closing_ && ds.keys.empty() && !ds.breakRequested.load() &&
+        side_.loopIdleOver(Clock::now()))
         throw ScreenJump{Whereabouts::Screen::title, 0};
 }
 
@@ -164,8 +163,11 @@ void WindowHost::restoreDisplay(DisplayServices&) {
 // The read-out's time, for the main thread: the running sum at this poll, that is after the
 // step just drawn.
 void WindowHost::publishTime() {
-    if (where_.simTime != nullptr)
-        exchange_.shownTime.store(*where_.simTime, std::memory_order_relaxed);
+    const double* simTime = side_.where().simTime;
+    if (simTime != nullptr && *simTime != position_.time) {
+        position_.time = *simTime;
+        exchange_.position.publish(position_);
+    }
 }
 
 bool WindowHost::takeGrantedStep() {
@@ -186,7 +188,7 @@ void WindowHost::takeWalkRequest(DisplayServices& ds) {
     const int key = exchange_.walkRequest.exchange(-1);
     if (key < 0 || closing_ || ds.breakRequested.load() || ds.mode != DisplayMode::graphics)
         return;
-    const std::optional<ScreenJump> to = walkTarget(where_, static_cast<WalkKey>(key));
+    const std::optional<ScreenJump> to = side_.walk(static_cast<WalkKey>(key));
     if (!to)
         return;
     ds.keys.clear();
@@ -216,15 +218,11 @@ void WindowHost::holdRunEnd(DisplayServices& ds, int run) {
 }
 
 void WindowHost::screenShown(DisplayServices& ds, const Whereabouts& where) {
-    where_ = where;
-    exchange_.shownScreen.store(static_cast<int>(where.screen));
-    exchange_.shownSequence.store(where.sequence);
-    exchange_.sequenceCount.store(where.sequenceCount);
-    exchange_.shownEndTime.store(where.endTime);
-    publishTime();
+    side_.shown(where, Clock::now());
+    position_ = {where.screen, where.sequence, where.sequenceCount,
+                 where.simTime != nullptr ? *where.simTime : position_.time, where.endTime};
+    exchange_.position.publish(position_);
     wakeMainThread(exchange_);
-    if (where.screen == Whereabouts::Screen::credits)
-        creditsShown_ = Clock::now();
     if (const auto k = static_cast<std::size_t>(where.sequence);
         where.screen == Whereabouts::Screen::run && k < runStartNews_.size() &&
         !runStartNews_[k].empty())

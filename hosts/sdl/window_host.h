@@ -12,6 +12,7 @@
 
 #include "display/display.h"
 #include "frame_exchange.h"
+#include "interactive/host_controls.h"
 #include "pacer.h"
 
 namespace threebody {
@@ -57,11 +58,11 @@ class WindowHost final : public Host {
     Pacer pacer_;
     std::uint64_t handedGeneration_ = ~std::uint64_t{0};
     Clock::time_point nextHandover_{};
-    bool loop_ = false;
-    // Where the driver said the walk stands, and when the credits were shown.
-    Whereabouts where_{};
+    // Where the driver said the walk stands, the walks it leads to and the loop's clock.
+    ProgramSide side_;
+    // As last handed to the main thread.
+    ShownPosition position_{};
     std::vector<std::string> runStartNews_;
-    Clock::time_point creditsShown_{};
     // From the closing prompt on, the walk keys no longer act.
     bool closing_ = false;
 };

@@ -47,18 +47,18 @@ struct HostControlsSettings {
 
 // What the host does after a key or an event; every field left at its default asks nothing.
 struct HostActions {
-    std::optional<long long> pace;     // pace the program at this many steps a second
-    std::optional<bool> paused;        // hold the program at its next poll, or let it go
-    std::optional<bool> hold;          // hold each run's end from now, or not
-    bool goOn = false;                 // let a held run's end go on to its next page
-    std::optional<WalkKey> walk;       // ask the program side for this walk
-    long long stepsGranted = 0;        // steps the paused program may take
-    bool savePicture = false;          // save what is shown (without the key panel)
-    bool startRecording = false;       // start a recording (recordingStarted follows)
-    bool stopRecording = false;        // stop it (recordingStopped follows)
-    bool fullScreen = false;           // switch full screen
-    bool openStory = false;            // open the story chooser (the page)
-    bool redraw = false;               // draw the picture again: the key panel came or went
+    std::optional<long long> pace;  // pace the program at this many steps a second
+    std::optional<bool> paused;     // hold the program at its next poll, or let it go
+    std::optional<bool> hold;       // hold each run's end from now, or not
+    bool goOn = false;              // let a held run's end go on to its next page
+    std::optional<WalkKey> walk;    // ask the program side for this walk
+    long long stepsGranted = 0;     // steps the paused program may take
+    bool savePicture = false;       // save what is shown (without the key panel)
+    bool startRecording = false;    // start a recording (recordingStarted follows)
+    bool stopRecording = false;     // stop it (recordingStopped follows)
+    bool fullScreen = false;        // switch full screen
+    bool openStory = false;         // open the story chooser (the page)
+    bool redraw = false;            // draw the picture again: the key panel came or went
 };
 
 // The messages' rule: a standing state (paused, held, Caps Lock, recording, the read-out)
@@ -121,7 +121,7 @@ class HostControls {
     int heldRun_ = 0;
     bool readout_ = false;
     std::string readoutText_;
-    ControlsTime readoutWritten_{};
+    std::optional<ControlsTime> readoutWritten_;  // none: due at once
     bool keyPanel_ = false;
     bool capsLock_ = false;
     bool recording_ = false;

@@ -22,23 +22,24 @@ namespace threebody {
 // after keyPanel).
 enum class HostKey : std::uint8_t {
     none = 0,
-    pause = 1,          // pause or go on; goes on from a held run's end
-    slower = 2,         // halve the pace
-    faster = 3,         // double the pace
-    startingPace = 4,   // back to the pace the host started with
-    savePicture = 5,    // save the picture at 4:3 (a file, or a download)
-    record = 6,         // start or stop a recording
-    openStory = 7,      // open the story chooser (the page; the window takes a file argument)
-    fullScreen = 8,     // full screen, or back
-    hold = 9,           // hold each run's end, or stop holding
-    back = 10,          // this run's page again, or the page before
-    forward = 11,       // the next page
-    toTitle = 12,       // the title
-    step = 13,          // a sixtieth of a second's steps while paused in a run
-    readout = 14,       // the time in the title or status line, or not
-    keyPanel = 15,      // the panel (the page: the dialog) of keys, shown or hidden
+    pause = 1,         // pause or go on; goes on from a held run's end
+    slower = 2,        // halve the pace
+    faster = 3,        // double the pace
+    startingPace = 4,  // back to the pace the host started with
+    savePicture = 5,   // save the picture at 4:3 (a file, or a download)
+    record = 6,        // start or stop a recording
+    openStory = 7,     // open the story chooser (the page; the window takes a file argument)
+    fullScreen = 8,    // full screen, or back
+    hold = 9,          // hold each run's end, or stop holding
+    back = 10,         // this run's page again, or the page before
+    forward = 11,      // the next page
+    toTitle = 12,      // the title
+    step = 13,         // a sixtieth of a second's steps while paused in a run
+    readout = 14,      // the time in the title or status line, or not
+    keyPanel = 15,     // the panel (the page: the dialog) of keys, shown or hidden
 };
-inline constexpr HostKey lastHostKey = HostKey::keyPanel;
+// The highest number a page's button may send.
+inline constexpr int lastHostKey = static_cast<int>(HostKey::keyPanel);
 
 // Which modifiers a chord wants. altNotCtrl: Alt held, Ctrl up (Ctrl+Alt is AltGr on some
 // systems, which types characters). notCtrl: Ctrl up, Alt either way (Pause alone; Ctrl+Pause

@@ -4,9 +4,12 @@
 // shows, never into the program's surface, so that pictures and recordings never include it.
 
 #include <array>
+#include <cstddef>
+#include <iterator>
 #include <string_view>
 
 #include "display/display.h"
+#include "interactive/host_keys.h"
 
 namespace threebody {
 
@@ -15,27 +18,36 @@ struct KeyPanelLine {
     std::string_view action;
 };
 
-// Every host key of the window and the page, and the program's own keys last.
-// clang-format off
-inline constexpr std::array<KeyPanelLine, 16> keyPanelLines = {{
-    {"Pause, Alt+P", "pause, go on"},
-    {"Alt+Period", "a few steps while paused"},
-    {"Alt+Minus, Alt+Plus", "slower, faster"},
-    {"Alt+0", "the starting pace"},
-    {"Alt+H", "hold each run's end"},
-    {"Alt+Left", "back"},
-    {"Alt+Right", "forward"},
-    {"Alt+Up", "the title"},
-    {"Alt+I", "the time in the title"},
-    {"Alt+S", "save the picture"},
-    {"Alt+R", "start, stop a recording"},
-    {"Alt+Enter", "full screen"},
-    {"Alt+K", "this panel"},
+namespace key_panel_detail {
+inline constexpr std::size_t windowHostKeys = [] {
+    std::size_t n = 0;
+    for (const HostKeyEntry& e : hostKeyTable)
+        n += e.hosts == HostKeyHosts::both ? 1 : 0;
+    return n;
+}();
+// The program's own keys, listed after the host keys.
+inline constexpr KeyPanelLine programKeys[] = {
     {"Ctrl+Break", "end the program"},
     {"c", "clear; held: animation"},
     {"n", "next sequence"},
-}};
-// clang-format on
+};
+}  // namespace key_panel_detail
+
+// Every host key the window and the page both have, in the host key table's order and words,
+// and the program's own keys last.
+inline constexpr auto keyPanelLines = [] {
+    std::array<KeyPanelLine,
+               key_panel_detail::windowHostKeys + std::size(key_panel_detail::programKeys)>
+        lines{};
+    std::size_t i = 0;
+    for (const HostKeyEntry& e : hostKeyTable) {
+        if (e.hosts == HostKeyHosts::both)
+            lines[i++] = {e.keysText, e.words};
+    }
+    for (const KeyPanelLine& l : key_panel_detail::programKeys)
+        lines[i++] = l;
+    return lines;
+}();
 
 // The panel's place on the text grid, rows and columns from 1, border included.
 inline constexpr int keyPanelFirstRow = 3;

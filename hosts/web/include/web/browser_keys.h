@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "display/display.h"
+#include "interactive/host_keys.h"
 
 namespace threebody {
 
@@ -26,28 +27,8 @@ struct BrowserKeyEvent {
 
 enum class BrowserKeyKind { ignored, keystroke, breakChord, hostKey };
 
-// The keys the page keeps for itself, as the window does; the program never sees them. The
-// page's buttons do the same through threebodyHostKey, by these numbers.
-enum class HostKey : std::uint8_t {
-    none = 0,
-    pause = 1,         // pause or resume
-    slower = 2,        // halve the pace
-    faster = 3,        // double the pace
-    startingPace = 4,  // back to the pace the page started with
-    savePicture = 5,   // download the picture at 4:3
-    record = 6,        // start or stop recording the canvas
-    openStory = 7,     // open the story chooser (the window takes a story as its argument)
-    fullScreen = 8,    // the page in full screen, or back
-    hold = 9,          // hold each run's end, or stop
-    back = 10,         // the page before, or this run's page again
-    forward = 11,      // the next page
-    toTitle = 12,      // the title
-    step = 13,         // a few steps while paused in a run
-    readout = 14,      // the time in the status line, or not
-    keyPanel = 15,     // the dialog of keys, opened or closed
-};
-// The highest number a page's button may ask for.
-inline constexpr int lastHostKey = static_cast<int>(HostKey::keyPanel);
+// The keys the page keeps for itself are the host keys of interactive/host_keys.h; the
+// page's buttons send them through threebodyHostKey, by their numbers.
 
 struct BrowserKeyAction {
     BrowserKeyKind kind = BrowserKeyKind::ignored;
