@@ -67,34 +67,14 @@ long singleCharacter(std::string_view key) {
     return static_cast<long>(c.codePoint);
 }
 
-bool isPauseKey(const BrowserKeyEvent& e) {
-    return e.code == "Pause" || e.key == "Pause";
-}
-
-// What Alt with a key asks of the host. The character typed decides when it is one of the
-// host keys' letters, digits or signs; when Alt has made the key type something else, its
-// place on the keyboard decides.
-HostKey altHostKey(const BrowserKeyEvent& e) {
-    struct Chord {
-        std::string_view text, code;
-        HostKey hostKey;
-    };
-    constexpr Chord chords[] = {
-        {"p", "KeyP", HostKey::pause},          {"-", "Minus", HostKey::slower},
-        {"+", "Equal", HostKey::faster},        {"=", "Equal", HostKey::faster},
-        {"0", "Digit0", HostKey::startingPace}, {"s", "KeyS", HostKey::savePicture},
-        {"r", "KeyR", HostKey::record},         {"o", "KeyO", HostKey::openStory},
-        {"", "Enter", HostKey::fullScreen},     {"", "NumpadEnter", HostKey::fullScreen},
-        {"h", "KeyH", HostKey::hold},           {"", "ArrowLeft", HostKey::back},
-        {"", "ArrowRight", HostKey::forward},   {"", "ArrowUp", HostKey::toTitle},
-        {"", "Period", HostKey::step},          {"i", "KeyI", HostKey::readout},
-        {"k", "KeyK", HostKey::keyPanel},
-    };
-    // The keypad's signs are the same whatever the layout and Num Lock.
-    if (e.code == "NumpadSubtract")
-        return HostKey::slower;
-    if (e.code == "NumpadAdd")
-        return HostKey::faster;
+// The chord of the table that a key press with its modifiers is, or none. The keypad's signs
+// and Enter are the same whatever the layout and Num Lock, so they are read from their place
+// first; then a key that types a letter, digit or sign plainly is read from what it types, and
+// any other from its place. A keypad digit's chord is read from the digit it types: with Num
+// Lock off the key is Insert, End or an arrow, which is not the chord.
+HostKey tableHostKey(const BrowserKeyEvent& e) {
+    if (e.meta)
+        return HostKey::none;
     std::string typed(e.key);
     if (typed.size() == 1 && typed[0] >= 'A' && typed[0] <= 'Z')
         typed[0] = static_cast<char>(typed[0] - 'A' + 'a');
@@ -102,17 +82,35 @@ HostKey altHostKey(const BrowserKeyEvent& e) {
         typed.size() == 1 &&
         ((typed[0] >= 'a' && typed[0] <= 'z') || (typed[0] >= '0' && typed[0] <= '9') ||
          typed[0] == '-' || typed[0] == '+' || typed[0] == '=');
-    for (const Chord& c : chords) {
-        if (typesPlainly ? typed == c.text : e.code == c.code)
-            return c.hostKey;
+    const auto wants = [&e](const HostKeyChord& c) {
+        return c.modifiers == ChordModifiers::notCtrl ? !e.ctrl : e.alt && !e.ctrl;
+    };
+    const auto isKeypad = [](const HostKeyChord& c) {
+        return c.typed.empty() && c.code.starts_with("Numpad");
+    };
+    const auto isKeypadDigit = [&isKeypad](const HostKeyChord& c) {
+        return isKeypad(c) && c.code.size() == 7 && c.code[6] >= '0' && c.code[6] <= '9';
+    };
+    for (const HostKeyEntry& entry : hostKeyTable) {
+        for (const HostKeyChord& c : entry.chords) {
+            if (wants(c) && isKeypad(c) && !isKeypadDigit(c) && e.code == c.code)
+                return entry.key;
+        }
+    }
+    for (const HostKeyEntry& entry : hostKeyTable) {
+        for (const HostKeyChord& c : entry.chords) {
+            if (!wants(c) || isKeypad(c))
+                continue;
+            // A key that types nothing has its name for its text ("Pause"), on some browsers
+            // its only name.
+            const bool matches = typesPlainly
+                                     ? typed == c.typed
+                                     : e.code == c.code || (c.typed.empty() && e.key == c.code);
+            if (matches)
+                return entry.key;
+        }
     }
     return HostKey::none;
-}
-
-BrowserKeyAction hostKeyAction(HostKey key, bool repeat) {
-    if (repeat)
-        return {BrowserKeyKind::ignored, {}, HostKey::none, true};
-    return {BrowserKeyKind::hostKey, {}, key, true};
 }
 
 // The keystroke of a key typed into the picture.
@@ -152,12 +150,12 @@ BrowserKeyAction programKey(const BrowserKeyEvent& e) {
 }  // namespace
 
 BrowserKeyAction mapBrowserKey(const BrowserKeyEvent& e) {
-    // Host keys come first, wherever the focus is.
-    if (isPauseKey(e) && !e.ctrl && !e.meta)
-        return hostKeyAction(HostKey::pause, e.repeat);
-    if (e.alt && !e.ctrl && !e.meta) {
-        if (const HostKey key = altHostKey(e); key != HostKey::none)
-            return hostKeyAction(key, e.repeat);
+    // Host keys come first, wherever the focus is; a repeat of one that does not repeat is
+    // kept from the browser and does nothing.
+    if (const HostKey key = tableHostKey(e); key != HostKey::none) {
+        if (!hostKeyActs(key, e.repeat))
+            return {BrowserKeyKind::ignored, {}, HostKey::none, true};
+        return {BrowserKeyKind::hostKey, {}, key, true};
     }
     if (isBreakKey(e)) {
         if (breakChordHeld(e.ctrl, e.alt))

@@ -85,7 +85,7 @@ TEST(WebKeys, MapsBrowserKeysAsThePcKeyboardWould) {
 }
 
 // The keys the page keeps for itself, as the window does; every other Alt chord stays the
-// browser's, and a held host key acts once.
+// browser's, and a held host key acts once, but for the pace keys and the step.
 TEST(WebKeys, TheHostKeysAreThePages) {
     struct Case {
         const char* name;
@@ -130,11 +130,15 @@ TEST(WebKeys, TheHostKeysAreThePages) {
         EXPECT_EQ(a.kind, BrowserKeyKind::hostKey);
         EXPECT_EQ(a.hostKey, c.hostKey);
         EXPECT_TRUE(a.preventDefault);
-        // Held down, the key repeats: the host does nothing more, and nor does the program.
+        // Held down, the key repeats: the pace keys and the step act again, as a media
+        // player's do; for any other the host does nothing more, and nor does the program.
         BrowserKeyEvent held = c.event;
         held.repeat = true;
         const BrowserKeyAction again = mapBrowserKey(held);
-        EXPECT_EQ(again.kind, BrowserKeyKind::ignored);
+        const bool repeats = c.hostKey == HostKey::slower || c.hostKey == HostKey::faster ||
+                             c.hostKey == HostKey::step;
+        EXPECT_EQ(again.kind, repeats ? BrowserKeyKind::hostKey : BrowserKeyKind::ignored);
+        EXPECT_EQ(again.hostKey, repeats ? c.hostKey : HostKey::none);
         EXPECT_TRUE(again.preventDefault);
     }
     // Keys the program reads still repeat.

@@ -27,9 +27,8 @@ struct BrowserKeyEvent {
 
 enum class BrowserKeyKind { ignored, keystroke, breakChord, hostKey };
 
-// The keys the page keeps for itself are the host keys of interactive/host_keys.h; the
-// page's buttons send them through threebodyHostKey, by their numbers.
-
+// The keys the page keeps for itself are the host keys of interactive/host_keys.h, as the
+// window's are; the program never sees them.
 struct BrowserKeyAction {
     BrowserKeyKind kind = BrowserKeyKind::ignored;
     Keystroke keystroke{};
@@ -48,15 +47,13 @@ struct BrowserKeyAction {
 // keys are extended keys with the PC keyboard's codes. Modifiers alone, Alt and Meta
 // combinations (the browser's and the system's), dead keys and the rest are ignored. AltGr
 // (reported as Ctrl+Alt) gives the character it types.
-// The host keys come first: Pause without Ctrl (and Alt+P) pauses, Alt+Minus and Alt+Plus
-// (Alt+=, Alt with the keypad's - and +) halve and double the pace, Alt+0 goes back to the
-// starting pace, Alt+S saves the picture, Alt+R records, Alt+O opens the story chooser and
-// Alt+Enter toggles full screen; Alt+H holds run ends, Alt+Left, Alt+Right and Alt+Up go
-// back, forward and to the title, Alt+Period steps while paused, Alt+I shows the time and
-// Alt+K the keys. A letter is read from the key
-// typed, or from its place on the keyboard when Alt makes it type something else (Option on
-// a Mac). A host key that repeats while held does nothing more, and is still kept from the
-// browser and the program. Host keys and the break chord act wherever the focus is; a
+// The host keys come first, by the chords of the table of host keys (hostKeyTable): Pause
+// without Ctrl, and the Alt chords (Alt+P, Alt+Minus, Alt+Plus, Alt+H, Alt+Left...). A
+// letter, digit or sign is read from the key typed, or from its place on the keyboard when Alt
+// makes it type something else (Option on a Mac); the keypad's keys and those that type
+// nothing are read from their place. A held key repeats only the host keys that the table
+// says repeat (the pace and the step); any other does nothing more, and is still kept from
+// the browser and the program. Host keys and the break chord act wherever the focus is; a
 // keystroke is the program's only while the picture has the focus, and is otherwise left to
 // the browser (Enter and Space work the focused button).
 BrowserKeyAction mapBrowserKey(const BrowserKeyEvent& event);
