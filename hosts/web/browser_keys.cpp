@@ -168,4 +168,38 @@ BrowserKeyAction mapBrowserKey(const BrowserKeyEvent& e) {
     return programKey(e);
 }
 
+namespace {
+
+void appendJsonString(std::string& out, std::string_view text) {
+    out += '"';
+    for (const char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    out += '"';
+}
+
+}  // namespace
+
+std::string hostKeyTableJson() {
+    std::string out = "[";
+    for (const HostKeyEntry& e : hostKeyTable) {
+        if (out.size() > 1)
+            out += ',';
+        out += "{\"number\":" + std::to_string(static_cast<int>(e.key)) + ",\"name\":";
+        appendJsonString(out, e.name);
+        out += ",\"keys\":";
+        appendJsonString(out, e.keysText);
+        out += ",\"words\":";
+        appendJsonString(out, e.words);
+        out += ",\"repeats\":";
+        out += e.repeats ? "true" : "false";
+        out += ",\"pageOnly\":";
+        out += e.hosts == HostKeyHosts::pageOnly ? "true" : "false";
+        out += '}';
+    }
+    return out + "]";
+}
+
 }  // namespace threebody

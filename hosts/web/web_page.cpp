@@ -100,37 +100,6 @@ EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* e, void* userData) {
 // The text the page hands over for news, written into textBuffer first.
 char textBuffer[2048];
 
-// The table of host keys as JSON, for the page's script: it holds none of the numbers itself.
-void appendJsonString(std::string& out, std::string_view text) {
-    out += '"';
-    for (const char c : text) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    out += '"';
-}
-
-std::string hostKeysJson() {
-    std::string out = "[";
-    for (const HostKeyEntry& e : hostKeyTable) {
-        if (out.size() > 1)
-            out += ',';
-        out += "{\"number\":" + std::to_string(static_cast<int>(e.key)) + ",\"name\":";
-        appendJsonString(out, e.name);
-        out += ",\"keys\":";
-        appendJsonString(out, e.keysText);
-        out += ",\"words\":";
-        appendJsonString(out, e.words);
-        out += ",\"repeats\":";
-        out += e.repeats ? "true" : "false";
-        out += ",\"pageOnly\":";
-        out += e.hosts == HostKeyHosts::pageOnly ? "true" : "false";
-        out += '}';
-    }
-    return out + "]";
-}
-
 }  // namespace
 
 void connectWebPage(WebHost& host) {
@@ -212,7 +181,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void threebodyTypeKey(int code) {
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE const char* threebodyHostKeyTable() {
-    static const std::string table = hostKeysJson();
+    static const std::string table = hostKeyTableJson();
     return table.c_str();
 }
 

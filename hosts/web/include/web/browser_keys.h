@@ -4,6 +4,7 @@
 // the press, built and tested on the desktop too.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "display/display.h"
@@ -57,5 +58,10 @@ struct BrowserKeyAction {
 // keystroke is the program's only while the picture has the focus, and is otherwise left to
 // the browser (Enter and Space work the focused button).
 BrowserKeyAction mapBrowserKey(const BrowserKeyEvent& event);
+
+// The table of host keys for the page's script, which holds none of the numbers itself: a
+// JSON array, in the table's order, of {"number", "name", "keys", "words", "repeats",
+// "pageOnly"}, each number the HostKey's.
+std::string hostKeyTableJson();
 
 }  // namespace threebody
