@@ -58,7 +58,7 @@ void carryOut(WebHost& h, const HostActions& a) {
     if (a.walk)
         h.walkRequest = *a.walk;
     if (a.stepsGranted > 0)
-        h.stepsGranted = a.stepsGranted;
+        h.stepsGranted += a.stepsGranted;
     if (a.savePicture && attachedDisplay) {
         drawFourByThree(attachedDisplay->surface, 2, h.fourByThree.data());
         webSavePicture(h.fourByThree.data(), fourByThreeWidth(2), fourByThreeRows(2));
