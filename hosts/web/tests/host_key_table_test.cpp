@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 #include <string>
 
 #include "web/browser_keys.h"
@@ -20,25 +19,58 @@ struct Exported {
     bool repeats, pageOnly;
 };
 
-// The objects of the array, one by one; the whole text must be nothing else.
+// A field of one object: what follows "key": up to the next field or the object's end (the
+// table's strings hold no quotes or commas followed by a quote).
+std::string field(const std::string& object, const std::string& key) {
+    const std::string start = "\"" + key + "\":";
+    const std::size_t at = object.find(start);
+    if (at == std::string::npos)
+        return "(none)";
+    const std::size_t from = at + start.size();
+    std::size_t to = object.find(",\"", from);
+    if (to == std::string::npos)
+        to = object.size() - 1;
+    return object.substr(from, to - from);
+}
+
+std::string unquoted(const std::string& text) {
+    EXPECT_GE(text.size(), 2u);
+    EXPECT_EQ(text.front(), '"');
+    EXPECT_EQ(text.back(), '"');
+    return text.size() >= 2 ? text.substr(1, text.size() - 2) : text;
+}
+
+// The objects of the array, one by one; each must be exactly its six fields in order, and the
+// whole text nothing else.
 std::map<std::string, Exported> readTable(const std::string& json) {
-    const std::regex entry(
-        R"re(\{"number":(\d+),"name":"([A-Za-z]+)","keys":"([^"\\]*)","words":"([^"\\]*)",)re"
-        R"re("repeats":(true|false),"pageOnly":(true|false)\})re");
     std::map<std::string, Exported> read;
-    std::string rest = json;
-    EXPECT_EQ(rest.front(), '[');
-    EXPECT_EQ(rest.back(), ']');
-    rest = rest.substr(1, rest.size() - 2);
-    std::smatch m;
-    while (std::regex_search(rest, m, entry, std::regex_constants::match_continuous)) {
-        EXPECT_EQ(read.count(m[2]), 0u) << m[2] << " twice";
-        read[m[2]] = {std::stoi(m[1]), m[3], m[4], m[5] == "true", m[6] == "true"};
-        rest = m.suffix();
-        if (!rest.empty() && rest.front() == ',')
-            rest.erase(0, 1);
+    EXPECT_EQ(json.front(), '[');
+    EXPECT_EQ(json.back(), ']');
+    std::size_t at = 1;
+    while (at < json.size() - 1) {
+        const std::size_t end = json.find('}', at);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "an object not closed: " << json.substr(at);
+            break;
+        }
+        const std::string object = json.substr(at, end + 1 - at);
+        const std::string number = field(object, "number"), name = field(object, "name"),
+                          keys = field(object, "keys"), words = field(object, "words"),
+                          repeats = field(object, "repeats"), pageOnly = field(object, "pageOnly");
+        EXPECT_EQ(object, "{\"number\":" + number + ",\"name\":" + name + ",\"keys\":" + keys +
+                              ",\"words\":" + words + ",\"repeats\":" + repeats +
+                              ",\"pageOnly\":" + pageOnly + "}");
+        EXPECT_TRUE(repeats == "true" || repeats == "false") << object;
+        EXPECT_TRUE(pageOnly == "true" || pageOnly == "false") << object;
+        EXPECT_EQ(number.find_first_not_of("0123456789"), std::string::npos) << object;
+        const std::string action = unquoted(name);
+        EXPECT_EQ(read.count(action), 0u) << action << " twice";
+        read[action] = {std::stoi(number), unquoted(keys), unquoted(words), repeats == "true",
+                        pageOnly == "true"};
+        at = end + 1;
+        if (json[at] == ',')
+            ++at;
     }
-    EXPECT_EQ(rest, "") << "not an entry";
     return read;
 }
 
