@@ -80,8 +80,12 @@ mergeInto(LibraryManager.library, {
   },
 
   // The lines that the screen shows (each ended by a line break), and the picture's name.
-  webShowScreenText: function (text, length) {
-    if (Module.onThreebodyScreenText) Module.onThreebodyScreenText(UTF8ToString(text, length));
+  webShowScreenText: function (text, length, marginBegin, marginEnd) {
+    if (!Module.onThreebodyScreenText) return;
+    // The lines before, in and after the margin (the key-help panel), by their bytes.
+    const part = (from, to) => UTF8ToString(text + from, to - from);
+    Module.onThreebodyScreenText(part(0, marginBegin), part(marginBegin, marginEnd),
+                                 part(marginEnd, length));
   },
   webSetPictureLabel: function (text) {
     if (Module.onThreebodyPictureLabel) Module.onThreebodyPictureLabel(UTF8ToString(text));
@@ -140,6 +144,10 @@ mergeInto(LibraryManager.library, {
       Module.threebodyStatusTimer = 0;
       Module._threebodyStatusTick();
     }, Math.ceil(ms) + 1);
+  },
+
+  webAnnounce: function (text) {
+    if (Module.onThreebodyAnnounce) Module.onThreebodyAnnounce(UTF8ToString(text));
   },
 
   // The pause and the pace, for the bar.

@@ -116,7 +116,7 @@ void appendLine(std::string& out, const int* codes, int count) {
 
 }  // namespace
 
-void readScreenText(const Surface& surface, std::string& out) {
+void readScreenText(const Surface& surface, std::string& out, TextSpan* margin) {
     out.clear();
     std::array<std::array<int, textColumns>, textRows> grid{};
     for (int row = 0; row < textRows; ++row)
@@ -131,6 +131,10 @@ void readScreenText(const Surface& surface, std::string& out) {
                                             : Place::margin;
     };
     for (const Place place : {Place::viewport, Place::margin, Place::firstColumn}) {
+        if (margin != nullptr && place == Place::margin)
+            margin->begin = out.size();
+        if (margin != nullptr && place == Place::firstColumn)
+            margin->end = out.size();
         for (const auto& codes : grid) {
             for (int start = 0; start < textColumns;) {
                 if (codes[static_cast<std::size_t>(start)] < 0) {
@@ -148,37 +152,32 @@ void readScreenText(const Surface& surface, std::string& out) {
     }
 }
 
-bool noteScreen(RunLabel& label, const Whereabouts& where) {
+void pictureName(const Whereabouts& w, char* out, std::size_t size) {
     using Screen = Whereabouts::Screen;
-    const RunLabel before = label;
-    label.sequenceCount = where.sequenceCount;
-    if (where.screen == Screen::run) {
-        label.sequence = where.sequence;
-        label.running = true;
-    } else if (where.screen == Screen::runEnded && where.sequence == label.sequence) {
-        label.running = false;
-    } else {
-        // The page after a run, or the credits after the last, still tell of the run just
-        // ended; a jump anywhere else leaves none.
-        const bool follows =
-            label.sequence != 0 &&
-            ((where.screen == Screen::page && where.sequence == label.sequence + 1) ||
-             (where.screen == Screen::credits && label.sequence == where.sequenceCount));
-        label.running = false;
-        if (!follows)
-            label.sequence = 0;
-    }
-    return label.sequence != before.sequence || label.running != before.running ||
-           label.sequenceCount != before.sequenceCount;
-}
-
-void runLabel(const RunLabel& w, char* out, std::size_t size) {
     if (size == 0)
         return;
     out[0] = '\0';
-    if (w.sequence > 0)
-        std::snprintf(out, size, "Sequence %d of %d, %s", w.sequence, w.sequenceCount,
-                      w.running ? "running" : "ended");
+    switch (w.screen) {
+        case Screen::starting:
+            break;
+        case Screen::title:
+            std::snprintf(out, size, "The title");
+            break;
+        case Screen::introduction:
+            std::snprintf(out, size, "The introduction");
+            break;
+        case Screen::page:
+            std::snprintf(out, size, "Page %d of %d", w.sequence, w.sequenceCount);
+            break;
+        case Screen::run:
+        case Screen::runEnded:
+            std::snprintf(out, size, "Sequence %d of %d, %s", w.sequence, w.sequenceCount,
+                          w.screen == Screen::run ? "running" : "ended");
+            break;
+        case Screen::credits:
+            std::snprintf(out, size, "The credits");
+            break;
+    }
 }
 
 }  // namespace threebody

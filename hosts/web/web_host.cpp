@@ -18,10 +18,11 @@ namespace {
 // How long the break exit shows its texts before it listens for the closing key.
 constexpr int closingPause_ms = 500;
 
-void tellRun(const WebHost& h) {
-    char label[64];
-    runLabel(h.runLabel, label, sizeof label);
-    webSetPictureLabel(label);
+// The picture's name follows the screen.
+void tellPicture(const Whereabouts& w) {
+    char name[64];
+    pictureName(w, name, sizeof name);
+    webSetPictureLabel(name);
 }
 
 void showSurface(WebHost& h, const DisplayServices& ds) {
@@ -54,12 +55,16 @@ void giveRunTurn(WebHost& h, const DisplayServices& ds) {
     } while (!turnHasCredit(h.pacing) && !ds.breakRequested.load());
 }
 
-// The text and the picture's name, for assistive technology, when a page stands.
+// The text of the screen, for assistive technology: once a screen stands (at its first poll,
+// which a page passed at once still has) and at every wait for a key.
 void tellScreen(WebHost& h, const DisplayServices& ds) {
+    h.screenTold = true;
     if (h.textOnce && h.textGeneration == ds.surfaceGeneration)
         return;
-    readScreenText(ds.surface, h.screenText);
-    webShowScreenText(h.screenText.data(), static_cast<int>(h.screenText.size()));
+    TextSpan margin;
+    readScreenText(ds.surface, h.screenText, &margin);
+    webShowScreenText(h.screenText.data(), static_cast<int>(h.screenText.size()),
+                      static_cast<int>(margin.begin), static_cast<int>(margin.end));
     h.textGeneration = ds.surfaceGeneration;
     h.textOnce = true;
 }
@@ -121,6 +126,8 @@ const char* WebHost::enterGraphics(DisplayServices& ds) {
 
 void WebHost::atPoll(DisplayServices& ds) {
     ++pollCount;
+    if (!screenTold)
+        tellScreen(*this, ds);
     takeWalkRequest(*this, ds);
     if (paused) {
         // Held here, the page still paints and takes keys: they wait in the queue. A step
@@ -175,8 +182,8 @@ void WebHost::waitForInput(DisplayServices& ds) {
 void WebHost::screenShown(DisplayServices& ds, const Whereabouts& w) {
     const ControlsTime now = webNow();
     programSide.shown(w, now);
-    if (noteScreen(runLabel, w))
-        tellRun(*this);
+    tellPicture(w);
+    screenTold = false;
     heldRun = w.screen == Whereabouts::Screen::runEnded && controls.holding() ? w.sequence : 0;
     controls.shown(positionNow(*this), heldRun, now);
     tellStatus(*this);

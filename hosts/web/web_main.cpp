@@ -166,7 +166,6 @@ int main() {
                 host.controls.error(news, webNow());
             }
         }
-        host.runLabel = {};
         if (!first)
             webReportStart();
         attachWebKeyboard(host, *ds);

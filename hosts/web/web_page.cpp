@@ -32,13 +32,36 @@ void reportPlayback(const WebHost& h) {
     webReportPlayback(h.controls.paused() ? 1 : 0, pace.c_str());
 }
 
+std::string readoutNow(const WebHost& h) {
+    if (!h.controls.readoutShown())
+        return {};
+    const ShownPosition& p = h.controls.position();
+    return readoutText(h.programSide.where(), p.time, h.controls.stepsPerSecond());
+}
+
 void reportClassroom(WebHost& h) {
-    std::string readout;
-    if (h.controls.readoutShown()) {
-        const ShownPosition& p = h.controls.position();
-        readout = readoutText(h.programSide.where(), p.time, h.controls.stepsPerSecond());
+    webReportClassroom(h.heldRun, h.controls.holding() ? 1 : 0, readoutNow(h).c_str());
+}
+
+// What has come to stand or is news since the page last spoke: said once each. The read-out
+// and the recording's clock change by themselves and are not said; the read-out is said when
+// it is asked for.
+void speak(WebHost& h, const Messages& m, bool newsShown) {
+    if (newsShown && (m.news != h.spokenNews || m.newsUntil != h.spokenNewsUntil)) {
+        webAnnounce(m.news.c_str());
+        h.spokenNews = m.news;
+        h.spokenNewsUntil = m.newsUntil;
     }
-    webReportClassroom(h.heldRun, h.controls.holding() ? 1 : 0, readout.c_str());
+    if (h.controls.paused() && !h.spokenPaused)
+        webAnnounce("paused");
+    h.spokenPaused = h.controls.paused();
+    if (h.heldRun != 0 && h.heldRun != h.spokenHeldRun)
+        webAnnounce(heldText(h.heldRun).c_str());
+    h.spokenHeldRun = h.heldRun;
+    const bool caps = h.capsLock && capsLockMatters(h.programSide.where());
+    if (caps && !h.spokenCapsLock)
+        webAnnounce(capsLockText);
+    h.spokenCapsLock = caps;
 }
 
 // What the controls ask of the host after a key or an event.
@@ -108,6 +131,8 @@ void connectWebPage(WebHost& host) {
 
 void pressHostKey(WebHost& h, HostKey key, bool repeat) {
     carryOut(h, h.controls.press(key, repeat, webNow()));
+    if (key == HostKey::readout && h.controls.readoutShown())
+        webAnnounce(readoutNow(h).c_str());
 }
 
 // The status line shows news while it lasts, else what stands; the tab shows what stands, or
@@ -131,6 +156,7 @@ void tellStatus(WebHost& h) {
                          ? -1.0
                          : std::chrono::duration<double, std::milli>(next - now).count());
     reportClassroom(h);
+    speak(h, m, live);
 }
 
 void attachWebKeyboard(WebHost& host, DisplayServices& ds) {
@@ -209,6 +235,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void threebodyNews(int error) {
 extern "C" EMSCRIPTEN_KEEPALIVE void threebodyCapsLock(int on) {
     if (pageHost == nullptr)
         return;
+    pageHost->capsLock = on != 0;
     pageHost->controls.setCapsLock(on != 0, webNow());
     tellStatus(*pageHost);
 }

@@ -72,6 +72,8 @@ export function buildBar(given, whenEnded) {
       const output = document.createElement('output');
       output.id = control.id;
       output.setAttribute('aria-label', 'Pace');
+      // The pace is news when it changes, spoken once by the announcement.
+      output.setAttribute('aria-live', 'off');
       output.textContent = '2,000 steps a second';
       bar.append(output);
       continue;

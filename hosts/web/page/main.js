@@ -8,6 +8,7 @@ import {
   buildBar, describeBarKeys, enableControls, showPace, showPaused, showPressed,
   touchButtons,
 } from './bar.js';
+import { announce } from './announce.js';
 import { fillKeysDialog, showKeys, toggleKeys } from './keys_dialog.js';
 import { layout } from './layout.js';
 import { canvas, page, program, running, st } from './page_state.js';
@@ -89,6 +90,7 @@ window.Module = {
     st.waits = waits;
   },
   onThreebodyStatus: showProgramStatus,
+  onThreebodyAnnounce: announce,
   onThreebodyPlayback: function (paused, pace) {
     st.paused = paused;
     st.pace = pace;

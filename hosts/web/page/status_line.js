@@ -3,6 +3,7 @@
 // front of it, an error until the next news) and hand the page the words, the line's kind and
 // the title. Before the program has loaded, or once it cannot go on, the page says it itself.
 
+import { announce } from './announce.js';
 import { program, st } from './page_state.js';
 
 const status = document.getElementById('status');
@@ -24,6 +25,7 @@ export function showProgramStatus(line, error, title, message) {
 // The page's own words, when the program cannot say them: loading, a page that cannot run.
 export function showPageStatus(line, error = false) {
   show(line, error, programName);
+  if (line) announce(line);
 }
 
 // News (or an error) for the status line from the page: given to the program's controls,

@@ -24,22 +24,19 @@ void drawFourByThree(const Surface& surface, int scale, std::uint32_t* out);
 // first those inside the picture's viewport, top to bottom, then those of the margin (the
 // key-help panel), then those that start in its first column (the closing texts). out gets
 // the lines in UTF-8, each ended by "\n"; it is cleared first and, reserved with
-// screenTextMaxBytes, never grows.
+// screenTextMaxBytes, never grows. margin, when given, gets where the margin's lines are in
+// out: the first byte and the one after the last.
 inline constexpr std::size_t screenTextMaxBytes = textRows * (textColumns * 2 + 1);
-void readScreenText(const Surface& surface, std::string& out);
-
-// Which run the picture's name tells of, as the walk says where it stands: the run under way,
-// or the one that has just ended, while its picture stands and over the page that follows
-// it; on any other screen none.
-struct RunLabel {
-    int sequence = 0;  // 0: no run to tell of
-    int sequenceCount = 0;
-    bool running = false;
+struct TextSpan {
+    std::size_t begin = 0;
+    std::size_t end = 0;
 };
-// The walk now stands at where; true when what the picture's name says has changed.
-bool noteScreen(RunLabel& label, const Whereabouts& where);
-// "Sequence N of K, running" or "Sequence N of K, ended" into out (NUL-terminated); empty
-// when there is no run to tell of.
-void runLabel(const RunLabel& label, char* out, std::size_t size);
+void readScreenText(const Surface& surface, std::string& out, TextSpan* margin = nullptr);
+
+// The picture's name where the walk stands: "The title", "The introduction", "Page N of K",
+// "Sequence N of K, running" in a run and "Sequence N of K, ended" while its end stands, "The
+// credits"; empty before the first screen, where the page names the picture itself. Written
+// into out, NUL-terminated.
+void pictureName(const Whereabouts& where, char* out, std::size_t size);
 
 }  // namespace threebody

@@ -16,12 +16,15 @@ void webReportEnd(int status);
 void webReportError(const char* text, int length);
 int webQueryParameter(const char* name, char* buffer, int size);
 int webPictureHasFocus();
-void webShowScreenText(const char* text, int length);
+// The screen's lines, and where the margin's (the key-help panel) are among them.
+void webShowScreenText(const char* text, int length, int marginBegin, int marginEnd);
 void webSetPictureLabel(const char* text);
 // The status line (error: 1 for an error), the tab's title and the window title's message.
 void webShowStatus(const char* line, int error, const char* title, const char* message);
 // Ask again (threebodyStatusTick) in this many milliseconds; a negative number: never.
 void webStatusAgainIn(double ms);
+// Said aloud once, through the page's announcement.
+void webAnnounce(const char* text);
 void webReportPlayback(int paused, const char* paceText);
 void webReportClassroom(int heldRun, int hold, const char* readout);
 void webShowKeys(int shown);

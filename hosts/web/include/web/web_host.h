@@ -62,11 +62,12 @@ class WebHost final : public Host {
     std::uint64_t waitCount = 0;  // blocked waits, for the page's progress report
     std::uint64_t shownGeneration = 0;
     bool shownOnce = false;
-    // The screen's text as the page last had it, and the run the picture's name tells of.
+    // The screen's text as the page last had it, and whether the screen shown now has been
+    // read since the driver said where it stands.
     std::uint64_t textGeneration = 0;
     bool textOnce = false;
+    bool screenTold = false;
     std::string screenText;  // reserved once with screenTextMaxBytes
-    RunLabel runLabel{};
     // The surface converted to the canvas's RGBA bytes; sized once at start.
     std::vector<std::uint32_t> rgba;
     // The picture at 4:3 for the page to save, up to scale 2; sized once at start.
@@ -75,6 +76,14 @@ class WebHost final : public Host {
     // recording begun has taken over from is not shown there again (the window's title and
     // the controls still have it until it ends). Its end time, as the controls keep it.
     std::optional<ControlsTime> newsTakenOver;
+    // What the page has said aloud, so that each is said once: the news (its text and end),
+    // the pause, the held run, Caps Lock over a run or a page (as the page's keys tell it).
+    std::string spokenNews;
+    std::optional<ControlsTime> spokenNewsUntil;
+    bool spokenPaused = false;
+    int spokenHeldRun = 0;
+    bool capsLock = false;
+    bool spokenCapsLock = false;
     // The last error the program reported, for the page's word on how it ended.
     std::string lastError;
     // Called after every poll and every blocked wait, between the browser's turns, where the
