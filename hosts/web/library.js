@@ -152,7 +152,9 @@ mergeInto(LibraryManager.library, {
 
   // The pause and the pace, for the bar.
   webReportPlayback: function (paused, paceText) {
-    if (Module.onThreebodyPlayback) Module.onThreebodyPlayback(paused !== 0, UTF8ToString(paceText));
+    if (Module.onThreebodyPlayback) {
+      Module.onThreebodyPlayback(paused !== 0, UTF8ToString(paceText));
+    }
   },
 
   // The picture at 4:3 as RGBA bytes, for the page to encode and download.
@@ -172,6 +174,10 @@ mergeInto(LibraryManager.library, {
   // The Keys dialog shown (1) or not (0), as the controls have the key panel.
   webShowKeys: function (shown) {
     if (Module.onThreebodyKeys) Module.onThreebodyKeys(shown !== 0);
+  },
+  webKeysOpen: function () {
+    const dialog = document.getElementById('keys-dialog');
+    return dialog && dialog.open ? 1 : 0;
   },
 
   webStartRecording: function () {

@@ -91,14 +91,13 @@ void takeBetweenTurns(WebHost& h, DisplayServices& ds) {
         h.betweenTurns(ds);
 }
 
-// Where the program stands now, for the controls: the screen and its run's time.
+}  // namespace
+
 ShownPosition positionNow(const WebHost& h) {
     const Whereabouts& w = h.programSide.where();
     return {w.screen, w.sequence, w.sequenceCount, w.simTime != nullptr ? *w.simTime : 0.0,
             w.endTime};
 }
-
-}  // namespace
 
 ControlsTime webNow() {
     return ControlsTime(std::chrono::duration_cast<ControlsClock::duration>(

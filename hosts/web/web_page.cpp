@@ -130,7 +130,13 @@ void connectWebPage(WebHost& host) {
 }
 
 void pressHostKey(WebHost& h, HostKey key, bool repeat) {
-    carryOut(h, h.controls.press(key, repeat, webNow()));
+    // The key acts on where the program stands now: the read-out it asks for is of now.
+    const ControlsTime now = webNow();
+    h.controls.shown(positionNow(h), h.heldRun, now);
+    // The dialog may have been closed by Esc since: the controls learn it first.
+    if (key == HostKey::keyPanel && (webKeysOpen() != 0) != h.controls.keyPanelShown())
+        h.controls.press(HostKey::keyPanel, false, now);
+    carryOut(h, h.controls.press(key, repeat, now));
     if (key == HostKey::readout && h.controls.readoutShown())
         webAnnounce(readoutNow(h).c_str());
 }
@@ -253,23 +259,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE void threebodyRecording(int on) {
     tellStatus(*pageHost);
 }
 
-// The Keys dialog closed by Esc or its button: the controls hear that the list is gone.
-extern "C" EMSCRIPTEN_KEEPALIVE void threebodyKeysClosed() {
-    if (attachedHost && attachedHost->controls.keyPanelShown())
-        pressHostKey(*attachedHost, HostKey::keyPanel, false);
-}
-
 // The time the page was told to ask again: news ending, the read-out due, the recording's
 // next second.
 extern "C" EMSCRIPTEN_KEEPALIVE void threebodyStatusTick() {
     if (pageHost == nullptr)
         return;
-    if (attachedHost) {
-        const Whereabouts& w = attachedHost->programSide.where();
-        attachedHost->controls.shown({w.screen, w.sequence, w.sequenceCount,
-                                      w.simTime != nullptr ? *w.simTime : 0.0, w.endTime},
-                                     attachedHost->heldRun, webNow());
-    }
+    if (attachedHost)
+        attachedHost->controls.shown(positionNow(*attachedHost), attachedHost->heldRun, webNow());
     tellStatus(*pageHost);
 }
 

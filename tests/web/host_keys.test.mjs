@@ -158,7 +158,8 @@ describe('the host keys on the page, as the program\'s table has them', () => {
     }
     // The Keys dialog lists every host key the table has, in its order.
     const rows = await page.evaluate(() => Array.from(
-      document.querySelectorAll('#keys-rows tr'), (r) => [r.dataset.hostKey, r.cells[0].textContent]));
+      document.querySelectorAll('#keys-rows tr'),
+      (r) => [r.dataset.hostKey, r.cells[0].textContent]));
     assert.deepEqual(rows, table.map((k) => [k.name, k.keys]));
 
     // A click sends the number that the table gives the button's action.

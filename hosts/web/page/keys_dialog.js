@@ -1,9 +1,10 @@
 // The Keys dialog, opened by the Keys button or Alt+K: every host key in the words of the
-// program's table, then the keys the program itself reads (in index.html). The focus moves into it and comes
-// back to where it was; Esc closes it.
+// program's table, then the keys the program itself reads (in index.html). The focus moves
+// into it and comes back to where it was; Esc closes it, which the program's controls learn
+// at the next press of the key (webKeysOpen).
 
 import { hostKeyTable } from './host_keys.js';
-import { canvas, program } from './page_state.js';
+import { canvas } from './page_state.js';
 
 const dialog = document.getElementById('keys-dialog');
 const rows = document.getElementById('keys-rows');
@@ -54,9 +55,6 @@ dialog.addEventListener('close', function () {
   if (focusBefore && document.contains(focusBefore)) focusBefore.focus();
   else canvas.focus();
   focusBefore = null;
-  // Closed by Esc or its button: the program's controls hear that the list is gone.
-  const closed = program('_threebodyKeysClosed');
-  if (closed) closed();
 });
 closeButton.addEventListener('click', function () { dialog.close(); });
 

@@ -5,7 +5,7 @@
 // key-help panel is a region of its own, left alone while it stays the same, so that it is
 // read once and not again with every page.
 
-import { spacedQueue } from './announce.js';
+import { inTurn } from './announce.js';
 import { buttons } from './bar.js';
 import { layout } from './layout.js';
 import { canvas, st } from './page_state.js';
@@ -26,18 +26,19 @@ function paragraphs(element, text) {
   }));
 }
 
-const show = spacedQueue(function ([lines, margin, closing]) {
-  st.screenText = lines + margin + closing;
-  paragraphs(before, lines);
-  paragraphs(panel, margin);
-  panel.hidden = margin === '';
-  paragraphs(after, closing);
-}, (a, b) => a.join('') === b.join(''));
-
 // The program's lines: those of the picture's viewport, those of its margin (the key-help
 // panel) and those of the first column (the closing texts).
 export function showScreenText(lines, margin, closing) {
-  show([lines, margin, closing]);
+  inTurn(function () {
+    const text = lines + margin + closing;
+    if (text === st.screenText) return false;
+    st.screenText = text;
+    paragraphs(before, lines);
+    paragraphs(panel, margin);
+    panel.hidden = margin === '';
+    paragraphs(after, closing);
+    return true;
+  });
 }
 
 export function toggleText() {

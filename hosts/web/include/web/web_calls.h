@@ -28,6 +28,8 @@ void webAnnounce(const char* text);
 void webReportPlayback(int paused, const char* paceText);
 void webReportClassroom(int heldRun, int hold, const char* readout);
 void webShowKeys(int shown);
+// Whether the Keys dialog is open now (Esc closes it without a word to the program).
+int webKeysOpen();
 void webOpenStory();
 void webToggleFullScreen();
 void webSavePicture(const void* rgba, int width, int height);

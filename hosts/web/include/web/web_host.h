@@ -94,6 +94,9 @@ class WebHost final : public Host {
 // The page's time, as the controls take it.
 ControlsTime webNow();
 
+// Where the program stands now, for the controls: the screen and its run's time.
+ShownPosition positionNow(const WebHost& host);
+
 // The host that the page's news and buttons reach, from its start to the page's end.
 void connectWebPage(WebHost& host);
 
