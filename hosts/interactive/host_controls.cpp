@@ -32,7 +32,7 @@ std::optional<WalkKey> walkKeyOf(HostKey key) {
 
 }  // namespace
 
-HostControls::HostControls(const HostControlsSettings& settings, ControlsTime)
+HostControls::HostControls(const HostControlsSettings& settings)
     : startingPace_(threebody::startingPace(settings.stepsPerSecond)),
       pace_(startingPace_),
       hold_(settings.hold),

@@ -31,7 +31,7 @@ struct MainWindow {
           presenter(presenter),
           fullscreen(fullscreen),
           captures(captures),
-          controls({.stepsPerSecond = startingPace, .hold = hold}, Clock::now()) {}
+          controls({.stepsPerSecond = startingPace, .hold = hold}) {}
 
     SDL_Window* window;
     Presenter& presenter;

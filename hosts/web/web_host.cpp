@@ -105,7 +105,7 @@ ControlsTime webNow() {
 }
 
 WebHost::WebHost(const WebSettings& settings)
-    : controls(settings.controls, webNow()), programSide(settings.loop) {
+    : controls(settings.controls), programSide(settings.loop) {
     pacing.stepsPerSecond = settings.controls.stepsPerSecond;
     screenText.reserve(screenTextMaxBytes);
     rgba.assign(static_cast<std::size_t>(surfaceWidth) * surfaceHeight, 0xff000000u);

@@ -28,7 +28,7 @@ ShownPosition at(Screen s, int sequence = 0, double time = 0.0, double end = 0.0
 struct Session {
     ControlsTime now = ControlsTime{} + 1000h;
     HostControls controls;
-    explicit Session(HostControlsSettings s = {}) : controls(s, ControlsTime{} + 1000h) {}
+    explicit Session(HostControlsSettings s = {}) : controls(s) {}
     HostActions press(HostKey k, bool repeat = false) { return controls.press(k, repeat, now); }
     void show(ShownPosition p, int held = 0) { controls.shown(p, held, now); }
     std::string text() { return controls.title(now); }

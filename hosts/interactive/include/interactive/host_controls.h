@@ -71,7 +71,7 @@ struct Messages {
 
 class HostControls {
   public:
-    HostControls(const HostControlsSettings& settings, ControlsTime now);
+    explicit HostControls(const HostControlsSettings& settings);
 
     // A host key pressed (repeat: the keyboard repeats a held key). Keys that do not repeat
     // do nothing on a repeat.
