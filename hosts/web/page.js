@@ -528,7 +528,11 @@ window.threebodyStatus = {
       if (!running()) news.text = '';
       window.threebodyStatus.exitStatus = null;
       window.threebodyStatus.error = null;
+      const first = window.threebodyStatus.state === 'loading';
       setState('running');
+      // Laid out at last: the picture into view, which not every browser does for the focus
+      // it had before the program sized it.
+      if (first && canvas.scrollIntoView) canvas.scrollIntoView({ block: 'nearest' });
     },
     onThreebodyProgress: function (polls, waits) {
       window.threebodyStatus.polls = polls;
