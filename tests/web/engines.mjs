@@ -40,7 +40,8 @@ export function findEngine(name) {
   const info = engineInfo[name];
   assert.ok(info, `no engine "${name}" (expected ${Object.keys(engineInfo).join(', ')})`);
   const program = process.env[info.variable] || which(info.program);
-  if (!program) return { missing: `${info.program} (Debian package ${info.package})` };
+  if (!program || !fs.existsSync(program))
+    return { missing: `${program || info.program} (Debian package ${info.package})` };
   if (info.also && !which(info.also.program))
     return { missing: `${info.also.program} (Debian package ${info.also.package})` };
   return { program };
@@ -67,11 +68,13 @@ function finished(folder) {
     .map((e) => e.name);
 }
 
-// What a tab downloaded into its folder since it opened, as name and bytes, once each file's
-// size holds still.
-function folderDownloads(folder, before) {
+// What a tab downloaded into its folder, as name and bytes, once each file's size holds still.
+// The folder is emptied when the tab opens, so that the browser names no file after another
+// of the same name.
+function folderDownloads(folder) {
+  for (const name of finished(folder)) fs.rmSync(path.join(folder, name));
   return async () => {
-    const names = finished(folder).filter((n) => !before.has(n)).sort();
+    const names = finished(folder).sort();
     const out = [];
     for (const name of names) {
       const file = path.join(folder, name);
@@ -200,7 +203,7 @@ async function startFirefox(scratch, program) {
           return Promise.all(paragraphs.map((p) => p.evaluate((e) => e.textContent)));
         },
         chooseFile: async (selector, file) => (await page.$(selector)).uploadFile(file),
-        downloads: folderDownloads(folder, new Set(finished(folder))),
+        downloads: folderDownloads(folder),
         close: () => context.close(),
       });
       page.on('console', (m) => tab.messages.push(m.text()));
@@ -282,7 +285,6 @@ async function startWebKit(scratch, program) {
         'webkitgtk:browserOptions': { args: ['--automation'] },
       }).build();
       sessions.add(session);
-      const before = new Set(finished(home));
       const evaluate = (fn, arg) =>
         session.executeScript(`return (${fn}).apply(null, arguments)`, arg);
       const tab = tabOf('webkit', {
@@ -318,7 +320,7 @@ async function startWebKit(scratch, program) {
         },
         chooseFile: async (selector, file) =>
           (await session.findElement(By.css(selector))).sendKeys(file),
-        downloads: folderDownloads(home, before),
+        downloads: folderDownloads(home),
         close: async () => {
           sessions.delete(session);
           await session.quit();

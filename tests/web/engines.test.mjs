@@ -154,7 +154,8 @@ for (const name of engineNames) {
 
     test('a walk to a run with c, n, Pause and the pace keys, and the text of every screen',
          timeLimit, async (t) => {
-      const tab = await open(t);
+      // Slow enough that the first run (17,000 steps) lasts through what is done in it.
+      const tab = await open(t, { query: '?rate=500' });
       if (!tab) return;
       await tab.press('x');
       await waitForSpoken(tab, screenTexts.introduction, 'the introduction');
@@ -184,11 +185,13 @@ for (const name of engineNames) {
       assert.equal(differingPixels(held, await readSurface(tab)), 0, 'the picture moved');
       assert.equal((await status(tab)).polls, polls, 'the program polled while paused');
       await tab.press('Pause');
-      await tab.waitForFunction((n) => window.threebodyStatus.polls > n + 100, polls);
+      await tab.waitForFunction((n) => window.threebodyStatus.polls > n + 100, polls)
+        .catch(async (e) => assert.fail(`${name}: the second Pause: ${e.message}; status ` +
+                                        JSON.stringify(await status(tab))));
 
-      for (const [key, text] of [['Alt+Equal', '4,000'], ['Alt+Minus', '2,000'],
-                                 ['Alt+NumpadSubtract', '1,000'], ['Alt+NumpadAdd', '2,000'],
-                                 ['Alt+Minus', '1,000'], ['Alt+0', '2,000']]) {
+      for (const [key, text] of [['Alt+Equal', '1,000'], ['Alt+Minus', '500'],
+                                 ['Alt+NumpadSubtract', '250'], ['Alt+NumpadAdd', '500'],
+                                 ['Alt+Minus', '250'], ['Alt+0', '500']]) {
         await tab.press(key);
         await waitForStatus(tab, new RegExp(`^${text} steps a second$`), key);
         assert.equal(await tab.textContent('#pace'), `${text} steps a second`, key);
@@ -291,9 +294,7 @@ for (const name of engineNames) {
       await tab.press('Enter');
       const [picture] = await waitForDownloads(tab, 1, 'Enter on Save picture');
       assert.match(picture.name, timestampName('png'));
-      await tab.press('Tab');
-      await tab.press('Tab');
-      await tab.press('Tab');
+      for (let i = enabled.indexOf('save'); i < enabled.indexOf('text'); ++i) await tab.press('Tab');
       assert.equal(await focused(tab), 'text');
       await tab.press('Space');
       await tab.waitForFunction(() => document.getElementById('text')
