@@ -40,6 +40,19 @@ window.threebodyStatus = {
     faster: svg('M9 3h2v6h6v2h-6v6H9v-6H3V9h6z'),
   };
 
+  // The first type the browser records, WebM before MP4, and the file each makes; none where
+  // the browser records nothing.
+  const recording = (function () {
+    const types = [['video/webm;codecs=vp9', 'webm'], ['video/webm;codecs=vp8', 'webm'],
+                   ['video/webm', 'webm'], ['video/mp4;codecs=avc1', 'mp4'], ['video/mp4', 'mp4']];
+    const can = typeof MediaRecorder === 'function' && MediaRecorder.isTypeSupported &&
+                HTMLCanvasElement.prototype.captureStream;
+    const found = can ? types.find(([type]) => MediaRecorder.isTypeSupported(type)) : null;
+    return found ? { type: found[0], extension: found[1], blobType: 'video/' + found[1] }
+                 : { type: '' };
+  })();
+  const cannotRecord = 'this browser cannot record video; threebody --record makes a GIF';
+
   // ---------------------------------------------------------------------------------------
   // The bar, built from one list: each control's name, what it shows and does, and when it
   // can be used. `hostKey` sends that host key to the program; `act` is the page's own.
@@ -56,7 +69,8 @@ window.threebodyStatus = {
       hostKey: hostKey.faster },
     { id: 'save', text: 'Save picture', keys: 'Alt+S', hostKey: hostKey.savePicture },
     { id: 'record', text: 'Record', keys: 'Alt+R', pressed: false, act: pressRecord,
-      whenEnded: () => recorder !== null },
+      whenEnded: () => recorder !== null, unavailable: () => !recording.type,
+      why: 'this browser cannot record video' },
     { id: 'story', text: 'Story\u2026', keys: 'Alt+O', act: openStory, whenEnded: () => true },
     { id: 'text', text: 'Text', pressed: false, act: toggleText, keepsFocus: true,
       whenEnded: () => true, controls: 'screen-text' },
@@ -94,6 +108,7 @@ window.threebodyStatus = {
     const name = control.label || control.text;
     if (control.keys) {
       button.title = `${name} (${control.keys})`;
+      if (control.unavailable && control.unavailable()) button.title += ': ' + control.why;
       button.setAttribute('aria-keyshortcuts', control.keys.replace(' or ', ' ')
         .replace('Minus', '-').replace('Plus', '+'));
     }
@@ -128,7 +143,8 @@ window.threebodyStatus = {
   function enableControls() {
     for (const control of controls) {
       if (!control.button) continue;
-      control.button.disabled = !running() && !(control.whenEnded && control.whenEnded());
+      control.button.disabled = (control.unavailable && control.unavailable()) ||
+        (!running() && !(control.whenEnded && control.whenEnded()));
     }
   }
 
@@ -313,20 +329,15 @@ window.threebodyStatus = {
   }
 
   function startRecording() {
-    if (typeof MediaRecorder !== 'function' || !HTMLCanvasElement.prototype.captureStream) {
-      say('could not save: this browser cannot record the canvas', true);
+    if (!recording.type) {
+      say(cannotRecord);
       return;
     }
     const frames = document.createElement('canvas');
     frames.width = recordWidth;
     frames.height = recordHeight;
     const context = frames.getContext('2d', { alpha: false });
-    const type = ['video/webm;codecs=vp9', 'video/webm;codecs=vp8', 'video/webm']
-      .find((t) => MediaRecorder.isTypeSupported(t));
-    if (!type) {
-      say('could not save: this browser cannot record WebM', true);
-      return;
-    }
+    const type = recording.type;
     let media;
     try {
       media = new MediaRecorder(frames.captureStream(30), { mimeType: type });
@@ -335,19 +346,20 @@ window.threebodyStatus = {
       return;
     }
     const chunks = [];
-    const name = 'threebody-' + timestamp() + '.webm';
+    const name = 'threebody-' + timestamp() + '.' + recording.extension;
     const started = performance.now();
     let stopped = started;
     media.ondataavailable = function (e) { if (e.data.size > 0) chunks.push(e.data); };
     media.onstop = function () {
-      const blob = new Blob(chunks, { type: 'video/webm' });
+      const blob = new Blob(chunks, { type: recording.blobType });
       if (blob.size === 0) {
         say('could not save: the recording is empty', true);
         return;
       }
-      // The recorder leaves the duration out; it is written in, so that players can seek.
+      // The WebM recorder leaves the duration out; it is written in, so that players can
+      // seek. An MP4 recorder writes its own.
       const duration_ms = stopped - started;
-      if (typeof window.ysFixWebmDuration !== 'function') {
+      if (recording.extension !== 'webm' || typeof window.ysFixWebmDuration !== 'function') {
         download(blob, name);
         return;
       }
