@@ -52,6 +52,9 @@ window.threebodyStatus = {
                  : { type: '' };
   })();
   const cannotRecord = 'this browser cannot record video; threebody --record makes a GIF';
+  // Full screen needs the browser's Fullscreen API, which some phones' browsers lack.
+  const canFullScreen = Boolean(document.documentElement.requestFullscreen);
+  const cannotFullScreen = 'this browser cannot show the page in full screen';
 
   // ---------------------------------------------------------------------------------------
   // The bar, built from one list: each control's name, what it shows and does, and when it
@@ -75,7 +78,7 @@ window.threebodyStatus = {
     { id: 'text', text: 'Text', pressed: false, act: toggleText, keepsFocus: true,
       whenEnded: () => true, controls: 'screen-text' },
     { id: 'fullscreen', text: 'Full screen', keys: 'Alt+Enter', act: toggleFullScreen,
-      whenEnded: () => true },
+      whenEnded: () => true, unavailable: () => !canFullScreen, why: cannotFullScreen },
     { id: 'restart', text: 'Start again', act: startAgain, whenEnded: () => true },
     { id: 'previous', text: 'Previous', keys: 'Alt+Left', hostKey: hostKey.back },
     { id: 'next', text: 'Next', keys: 'Alt+Right', hostKey: hostKey.forward },
@@ -417,7 +420,9 @@ window.threebodyStatus = {
   function toggleFullScreen() {
     if (document.fullscreenElement) {
       document.exitFullscreen().catch(function () {});
-    } else if (document.documentElement.requestFullscreen) {
+    } else if (!canFullScreen) {
+      say(cannotFullScreen);
+    } else {
       document.documentElement.requestFullscreen().catch(function (e) {
         say('could not show the page in full screen: ' + e.message, true);
       });

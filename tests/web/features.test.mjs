@@ -1,7 +1,8 @@
-// Recordings in the type the browser has: in Chromium with WebM made unsupported, the page
-// records MP4 (H.264), names the file so, and the file has a finite duration and the frames
-// the run drew; with no type at all, Record is disabled and Alt+R says why. The engines'
-// own types are checked in each engine by engines.test.mjs.
+// What the page does with what the browser has, in Chromium with a part of it taken away:
+// with WebM made unsupported, the page records MP4 (H.264), names the file so, and the file
+// has a finite duration and the frames the run drew; with no type at all, Record is disabled
+// and Alt+R says why; without the Fullscreen API, Full screen is disabled and Alt+Enter says
+// why. The engines' own types are checked in each engine by engines.test.mjs.
 //
 // Build the page first (cmake --preset web && cmake --build --preset web), then run
 // `npm ci && npm test` here.
@@ -15,15 +16,17 @@ import { letProgramRun, readSurface, screenKind, statusLine, timeLimit, waitForK
 
 const shared = usePage();
 
-// A page whose MediaRecorder accepts only the types that keep(type) keeps.
-async function openWith(keepSource) {
+// A page whose MediaRecorder accepts only the types that keep(type) keeps (the body of that
+// function), and whose Fullscreen API is taken away where fullScreen is false.
+async function openWith(keepSource, fullScreen = true) {
   const context = await shared.browser.newContext({ acceptDownloads: true });
-  await context.addInitScript((source) => {
+  await context.addInitScript(([source, full]) => {
     window.programRests = () => Boolean(window.Module && window.Module.threebodyWakeUp);
     const keep = new Function('type', source);
     const original = MediaRecorder.isTypeSupported.bind(MediaRecorder);
     MediaRecorder.isTypeSupported = (type) => keep(type) && original(type);
-  }, keepSource);
+    if (!full) delete Element.prototype.requestFullscreen;
+  }, [keepSource, fullScreen]);
   const tab = await context.newPage();
   tab.messages = [];
   tab.on('console', (m) => tab.messages.push(m.text()));
@@ -69,7 +72,7 @@ function frameCount(bytes) {
   return frames;
 }
 
-describe('recordings in the type the browser has', () => {
+describe('recordings and full screen in what the browser has', () => {
   test('WebM made unsupported: an MP4 of a run, with its duration and its frames',
        timeLimit, async (t) => {
     const page = await openWith('return !/webm/i.test(type);');
@@ -130,6 +133,25 @@ describe('recordings in the type the browser has', () => {
     await letProgramRun(page, 10);
     assert.equal(downloads, 0);
     assert.equal(await page.evaluate(() => window.threebodyStatus.recording), false);
+    await page.context().close();
+  });
+
+  test('no Fullscreen API: Full screen is disabled and says why, and so does Alt+Enter',
+       timeLimit, async () => {
+    const page = await openWith('return true;', false);
+    assert.equal(await page.evaluate(() => typeof document.documentElement.requestFullscreen),
+                 'undefined');
+    const button = await page.evaluate(() => {
+      const b = document.getElementById('fullscreen');
+      return { disabled: b.disabled, title: b.title };
+    });
+    assert.deepEqual(button, { disabled: true, title: 'Full screen (Alt+Enter): this browser ' +
+                                                      'cannot show the page in full screen' });
+    await page.keyboard.press('Alt+Enter');
+    await page.waitForFunction(() => document.getElementById('status').textContent ===
+      'this browser cannot show the page in full screen');
+    assert.equal(await page.getAttribute('#status', 'data-kind'), 'information');
+    assert.equal(screenKind(await readSurface(page)), 'title', 'Alt+Enter turned the title');
     await page.context().close();
   });
 });
