@@ -171,6 +171,7 @@ async function startFirefox(scratch, program) {
   fs.mkdirSync(folder, { recursive: true });
   const browser = await puppeteer.launch({
     browser: 'firefox', executablePath: program, headless: true,
+    userDataDir: path.join(scratch, 'firefox-profile'),
     extraPrefsFirefox: {
       'browser.download.dir': folder, 'browser.download.folderList': 2,
       'browser.download.useDownloadDir': true,
@@ -256,7 +257,9 @@ async function startWebKit(scratch, program) {
   const driver = spawn(program, [`--port=${port}`, '--host=127.0.0.1'], {
     stdio: 'ignore', env: { ...process.env, DISPLAY: display, HOME: home,
                             XDG_CONFIG_HOME: path.join(home, '.config'),
-                            XDG_CACHE_HOME: path.join(home, '.cache') },
+                            XDG_CACHE_HOME: path.join(home, '.cache'),
+                            // Mesa's shader cache would be written by processes that end late.
+                            MESA_SHADER_CACHE_DISABLE: 'true' },
   });
   const server = `http://127.0.0.1:${port}`;
   const deadline = Date.now() + 20000;
@@ -332,8 +335,13 @@ async function startWebKit(scratch, program) {
     },
     async close() {
       for (const s of sessions) await s.quit().catch(() => {});
-      driver.kill();
-      xvfb.kill();
+      // Ended, and waited for, so that nothing writes into the scratch folder afterwards.
+      for (const p of [driver, xvfb]) {
+        if (p.exitCode !== null || p.signalCode !== null) continue;
+        const ended = new Promise((resolve) => p.once('exit', resolve));
+        p.kill();
+        await ended;
+      }
     },
   };
 }

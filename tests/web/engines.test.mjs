@@ -43,7 +43,8 @@ before(async () => {
 }, timeLimit);
 after(() => {
   server?.close();
-  fs.rmSync(scratch, { recursive: true, force: true });
+  // The engines' last processes may still be writing their caches as they end.
+  fs.rmSync(scratch, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 });
 
 const desktop = { width: 1400, height: 1000 };
@@ -358,15 +359,18 @@ for (const name of engineNames) {
       await tab.press('Enter');
       await tab.waitForFunction(() => document.getElementById('keys-dialog').open);
       assert.equal(await focused(tab), 'keys-close');
+      // The dialog's close event, which gives the focus back, comes a task after it closes.
       await tab.press('Escape');
-      await tab.waitForFunction(() => !document.getElementById('keys-dialog').open);
-      assert.equal(await focused(tab), 'keys-button', 'the focus back on the Keys button');
+      await tab.waitForFunction(() => !document.getElementById('keys-dialog').open &&
+                                      document.activeElement.id === 'keys-button')
+        .catch(async () => assert.fail(`${name}: after Esc the focus is on ${await focused(tab)}`));
       await tab.evaluate(() => document.getElementById('screen').focus());
       await tab.press('Alt+k');
       await tab.waitForFunction(() => document.getElementById('keys-dialog').open);
       await tab.press('Alt+k');
-      await tab.waitForFunction(() => !document.getElementById('keys-dialog').open);
-      assert.equal(await focused(tab), 'screen');
+      await tab.waitForFunction(() => !document.getElementById('keys-dialog').open &&
+                                      document.activeElement.id === 'screen')
+        .catch(async () => assert.fail(`${name}: after Alt+K the focus is on ${await focused(tab)}`));
       assert.equal(screenKind(await readSurface(tab)), 'page', 'the dialog turned the page');
       await close(tab);
     });
