@@ -421,10 +421,12 @@ for (const name of engineNames) {
         return;
       }
       const [type, extension] = supported[0];
+      const started = await tab.evaluate(() => performance.now());
       await tab.press('Alt+r');
       await waitForStatus(tab, /^\u25cf recording 0:0[0-2]$/, 'the recording starts');
       await waitForStatus(tab, /^\u25cf recording 0:02$/, 'the recording\'s clock');
       await tab.press('Alt+r');
+      const recorded = ((await tab.evaluate(() => performance.now())) - started) / 1000;
       const [video] = await waitForDownloads(tab, 1, `Alt+R again (${type})`);
       assert.match(video.name, timestampName(extension), `${name} records ${type}`);
       if (extension === 'webm') {
@@ -433,6 +435,20 @@ for (const name of engineNames) {
         assert.equal(video.bytes.subarray(4, 8).toString('latin1'), 'ftyp', 'an MP4 file');
       }
       assert.ok(video.bytes.length > 2000, `a recording of seconds: ${video.bytes.length}`);
+      // The engine's own reading of the file: a duration, near the time recorded, so that its
+      // players can seek.
+      const duration = await tab.evaluate(async ([data, blobType]) => {
+        const v = document.createElement('video');
+        v.src = URL.createObjectURL(new Blob(
+          [Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], { type: blobType }));
+        await new Promise((resolve, reject) => {
+          v.onloadedmetadata = resolve;
+          v.onerror = () => reject(new Error('the video does not load'));
+        });
+        return v.duration;
+      }, [video.bytes.toString('base64'), `video/${extension}`]);
+      assert.ok(Number.isFinite(duration) && Math.abs(duration - recorded) <= 0.5,
+                `${name}: ${duration} s long for ${recorded} s recorded`);
       assert.equal(screenKind(await readSurface(tab)), 'run', 'Alt+R reached the program');
       await close(tab);
     });
