@@ -211,6 +211,9 @@ window.threebodyStatus = {
   // time read-out. The screens by their number in the program (Whereabouts::Screen).
   const screens = { page: 3, run: 4, runEnded: 5 };
   const capsLockText = 'Caps Lock is on: only lowercase c and n act';
+  // The browser took the keyboard (its downloads panel, another window).
+  const keysAwayText = 'the keys went to the browser; click the picture to go on';
+  let keysAway = false;
 
   function standing() {
     const st = window.threebodyStatus;
@@ -218,7 +221,8 @@ window.threebodyStatus = {
     const c = st.classroom;
     const capsMatters = [screens.page, screens.run, screens.runEnded].includes(c.screen);
     return [playbackStanding(), c.heldRun ? `run ${c.heldRun} ended; Pause goes on` : '',
-            st.capsLock && capsMatters ? capsLockText : '', c.readout]
+            st.capsLock && capsMatters ? capsLockText : '', keysAway ? keysAwayText : '',
+            c.readout]
       .filter((part) => part).join('; ');
   }
 
@@ -504,7 +508,28 @@ window.threebodyStatus = {
   }
 
   // A tap or click on the picture is a space: it turns a page and does nothing in a run.
-  canvas.addEventListener('click', function () { typeKey(' '); });
+  // The click that gives the keys back to the page does only that; a click within a moment
+  // of the window getting the focus back is that click too.
+  let keysBack_ms = -Infinity;
+  let clickGivesKeysBack = false;
+  window.addEventListener('blur', function () {
+    keysAway = running();
+    showStatus();
+  });
+  window.addEventListener('focus', function () {
+    if (keysAway) keysBack_ms = performance.now();
+    keysAway = false;
+    showStatus();
+  });
+  canvas.addEventListener('pointerdown', function () {
+    clickGivesKeysBack = keysAway || performance.now() - keysBack_ms < 500;
+    keysAway = false;
+    showStatus();
+  }, true);
+  canvas.addEventListener('click', function () {
+    if (clickGivesKeysBack) clickGivesKeysBack = false;
+    else typeKey(' ');
+  });
 
   // C and N show while a touch screen is in use: a coarse pointer, or a touch on the page.
   const coarse = window.matchMedia ? window.matchMedia('(pointer: coarse)') : null;

@@ -176,8 +176,6 @@ async function startFirefox(scratch, program) {
       'browser.download.dir': folder, 'browser.download.folderList': 2,
       'browser.download.useDownloadDir': true,
       'browser.download.always_ask_before_handling_new_types': false,
-      // The downloads panel would take the keyboard from the page after each download.
-      'browser.download.alwaysOpenPanel': false,
     },
   });
   return {

@@ -290,17 +290,20 @@ for (const name of engineNames) {
       await tab.press('Tab');
       await tab.press('Enter');
       await waitForStatus(tab, /^2,000 steps a second$/, 'Enter on Faster');
-      await tab.press('Tab');
-      assert.equal(await focused(tab), 'save');
-      await tab.press('Enter');
-      const [picture] = await waitForDownloads(tab, 1, 'Enter on Save picture');
-      assert.match(picture.name, timestampName('png'));
-      for (let i = enabled.indexOf('save'); i < enabled.indexOf('text'); ++i) await tab.press('Tab');
+      for (let i = enabled.indexOf('faster'); i < enabled.indexOf('text'); ++i) await tab.press('Tab');
       assert.equal(await focused(tab), 'text');
       await tab.press('Space');
       await tab.waitForFunction(() => document.getElementById('text')
         .getAttribute('aria-pressed') === 'true');
       assert.equal(await focused(tab), 'text', 'the Text button keeps the focus');
+      // The download last: Firefox's downloads panel then takes the keyboard.
+      for (let i = enabled.indexOf('text'); i > enabled.indexOf('save'); --i) {
+        await tab.press('Shift+Tab');
+      }
+      assert.equal(await focused(tab), 'save');
+      await tab.press('Enter');
+      const [picture] = await waitForDownloads(tab, 1, 'Enter on Save picture');
+      assert.match(picture.name, timestampName('png'));
       await letProgramRun(tab, 10);
       assert.equal(screenKind(await readSurface(tab)), 'page', 'a key on a button turned a page');
       await close(tab);
@@ -318,6 +321,22 @@ for (const name of engineNames) {
                           'the saved picture\'s name');
       checkFourByThree(decodePng(saved.bytes), title);
       assert.equal(screenKind(await readSurface(tab)), 'title', 'Alt+S turned the title');
+      // Firefox's downloads panel takes the keyboard: the page says so, and the click on the
+      // picture that gives the keys back turns no page.
+      if (name === 'firefox') {
+        await tab.waitForFunction(() => !document.hasFocus(), null, { timeout: 10000 })
+          .catch(() => assert.fail('firefox: its downloads panel no longer takes the keyboard'));
+      }
+      if (!(await tab.evaluate(() => document.hasFocus()))) {
+        t.diagnostic(`${name}: the download took the keyboard from the page`);
+        await waitForStatus(tab, /^the keys went to the browser; click the picture to go on$/,
+                            'the keys elsewhere', 20000);
+        await tab.click('#screen');
+        await waitForStatus(tab, /^$/, 'the keys back');
+        await letProgramRun(tab, 10);
+        assert.equal(screenKind(await readSurface(tab)), 'title',
+                     `${name}: the click that gave the keys back turned the title`);
+      }
       await tab.press('x');
       await waitForSpoken(tab, screenTexts.introduction, 'a key after the download');
       await close(tab);
@@ -355,20 +374,27 @@ for (const name of engineNames) {
       const tab = await open(t, { query: '?start=1' });
       if (!tab) return;
       await waitForKind(tab, 'page', 'page 1');
-      await tab.evaluate(() => document.getElementById('keys-button').focus());
+      await tab.evaluate(() => {
+        document.getElementById('keys-button').focus();
+        // Counted after the page's own listener, which gives the focus back.
+        window.keysClosed = 0;
+        document.getElementById('keys-dialog').addEventListener('close', () => {
+          window.keysClosed += 1;
+        });
+      });
       await tab.press('Enter');
       await tab.waitForFunction(() => document.getElementById('keys-dialog').open);
       assert.equal(await focused(tab), 'keys-close');
-      // The dialog's close event, which gives the focus back, comes a task after it closes.
+      // The page's close listener, which gives the focus back, runs a task after the close.
       await tab.press('Escape');
-      await tab.waitForFunction(() => !document.getElementById('keys-dialog').open &&
+      await tab.waitForFunction(() => window.keysClosed === 1 &&
                                       document.activeElement.id === 'keys-button')
         .catch(async () => assert.fail(`${name}: after Esc the focus is on ${await focused(tab)}`));
       await tab.evaluate(() => document.getElementById('screen').focus());
       await tab.press('Alt+k');
       await tab.waitForFunction(() => document.getElementById('keys-dialog').open);
       await tab.press('Alt+k');
-      await tab.waitForFunction(() => !document.getElementById('keys-dialog').open &&
+      await tab.waitForFunction(() => window.keysClosed === 2 &&
                                       document.activeElement.id === 'screen')
         .catch(async () => assert.fail(`${name}: after Alt+K the focus is on ${await focused(tab)}`));
       assert.equal(screenKind(await readSurface(tab)), 'page', 'the dialog turned the page');
