@@ -65,7 +65,8 @@ void declareDescriptionOptions(CLI::App& app, CommandLine& cl) {
     app.get_option("--story-template")
         ->excludes(describe)
         ->excludes(app.get_option("--sound-track"));
-    app.get_option("--start")->excludes(describe)->excludes(app.get_option("--sound-track"));
+    // --start goes with --describe alone, which is the window's.
+    app.get_option("--start")->excludes(app.get_option("--sound-track"));
 }
 
 std::string checkDescriptionOptions(const CLI::App& app, CommandLine& cl) {
@@ -81,6 +82,9 @@ std::string checkDescriptionOptions(const CLI::App& app, CommandLine& cl) {
     if (cl.sound && cl.mode != RunMode::window)
         return "--sound plays in the window; --sound-track runN -o FILE.wav writes a run's sound";
     if (cl.mode == RunMode::describe) {
+        if (app.count("--start") > 0)
+            return "--start excludes --describe " + cl.describeName +
+                   "; --describe alone opens the window at --start's page";
         if (cl.rate == 0)
             return "--rate: 'max' is for the window only; captions take 1 to 10000000 steps "
                    "a second";
