@@ -35,7 +35,7 @@ Announcer::Announcer() {
     pending_.reserve(longest + 64);
 }
 
-void Announcer::offer(std::string_view sentence, Time) {
+void Announcer::offer(std::string_view sentence, Time, bool whole) {
     if (sentence.empty())
         return;
     // Already waiting: said once. Searched as a whole part of the merged text.
@@ -47,7 +47,7 @@ void Announcer::offer(std::string_view sentence, Time) {
         at = stop + mergeSeparator.size();
     }
     const std::size_t added = sentence.size() + (pending_.empty() ? 0 : mergeSeparator.size());
-    if (!pending_.empty() && pending_.size() + added > longest) {
+    if (!whole && !pending_.empty() && pending_.size() + added > longest) {
         ++more_;
         return;
     }

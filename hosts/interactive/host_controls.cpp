@@ -144,18 +144,17 @@ HostActions HostControls::breakChord(ControlsTime) {
 }
 
 void HostControls::shown(const ShownPosition& where, int heldRun, ControlsTime now) {
-    const Screen was = where_.screen;
-    const int wasSequence = where_.sequence;
+    const ShownPosition was = where_;
     where_ = where;
     heldRun_ = heldRun;
-    if (where.screen == Screen::run && (was != Screen::run || wasSequence != where.sequence)) {
+    // A run that ends by itself is summed up; one left for another screen is not.
+    // After what still waits to be said of it.
+    if (where.runsEnded != was.runsEnded && describing_)
+        announcer_.offer(runSummary(where.endedRun, where.endedAt, runEvents_), now, true);
+    if (where.screen == Screen::run &&
+        (was.screen != Screen::run || was.sequence != where.sequence)) {
         runEvents_.clear();
         runEventsDropped_ = 0;
-    }
-    // A run that ends by itself is summed up; one left for another screen is not.
-    if (where.screen == Screen::runEnded && was == Screen::run && describing_) {
-        announcer_.clear();
-        announcer_.offer(runSummary(where.sequence, where.time, runEvents_), now);
     }
 }
 

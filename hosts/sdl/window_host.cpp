@@ -256,8 +256,17 @@ void WindowHost::screenShown(DisplayServices& ds, const Whereabouts& where) {
         live_.begin(where, ds.worldWindow);
         soundBegun_ = false;
     }
+    const ShownPosition before = position_;
     position_ = {where.screen, where.sequence, where.sequenceCount,
                  where.simTime != nullptr ? *where.simTime : position_.time, where.endTime};
+    position_.runsEnded = before.runsEnded;
+    position_.endedRun = before.endedRun;
+    position_.endedAt = before.endedAt;
+    if (where.screen == Whereabouts::Screen::runEnded) {
+        ++position_.runsEnded;
+        position_.endedRun = where.sequence;
+        position_.endedAt = position_.time;
+    }
     exchange_.position.publish(position_);
     wakeMainThread(exchange_);
     if (const auto k = static_cast<std::size_t>(where.sequence);

@@ -88,6 +88,13 @@ TEST(Announcer, AnAnnouncementTooLongCountsTheRest) {
     EXPECT_NE(said.find(one + "3"), std::string::npos) << said;
     EXPECT_EQ(said.find(one + "4"), std::string::npos) << said;
     EXPECT_TRUE(said.ends_with("; and 8 more events")) << said;
+
+    // A summary comes after what still waits, whole however long.
+    a.offer("light blue leaves the picture", t0 + 2500ms);
+    const std::string summary = "Run 1 ended at t 3.4: " + std::string(300, 'x') + ".";
+    a.offer(summary, t0 + 2600ms, true);
+    ASSERT_TRUE(a.take(t0 + 4s, said));
+    EXPECT_EQ(said, "light blue leaves the picture; " + summary);
 }
 
 TEST(RunSummary, TheRunsEventsInThePastTense) {
@@ -137,8 +144,13 @@ TEST(LiveDescription, EventsAreNewsOnlyWhileDescribing) {
               titleOf("bright white leaves the picture; light red leaves the picture"));
     EXPECT_EQ(c.announcementCount(), 2u);
 
+    // The run's end, seen only as the next page (the main thread may miss the end itself).
     ShownPosition ended = inRun(5, 38.0);
-    ended.screen = Whereabouts::Screen::runEnded;
+    ended.screen = Whereabouts::Screen::page;
+    ended.sequence = 6;
+    ended.runsEnded = 1;
+    ended.endedRun = 5;
+    ended.endedAt = 38.0;
     c.shown(ended, 0, at + 3s);
     EXPECT_EQ(c.title(at + 4s),
               titleOf("Run 5 ended at t 38.0: the triangle broke up at t 15.1; the three were "

@@ -31,8 +31,8 @@ class Announcer {
 
     // An event's sentence, to be announced at once when none has been in the last
     // announcementSpacing, else merged into the next. A sentence already waiting is not
-    // said twice.
-    void offer(std::string_view sentence, Time now);
+    // said twice. A whole one (a run's summary) is never cut short for length.
+    void offer(std::string_view sentence, Time now, bool whole = false);
     // The announcement due at now, in out; false (out untouched) when none is due.
     bool take(Time now, std::string& out);
     // When the next announcement falls due; Time::max() when nothing waits.

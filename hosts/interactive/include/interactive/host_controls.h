@@ -42,6 +42,11 @@ struct ShownPosition {
     int sequenceCount = 0;
     double time = 0.0;  // the run's time after the step last drawn
     double endTime = 0.0;
+    // The runs that have ended by themselves so far, the last of them and its time at its
+    // end: counted, so that a run's end is seen even when the next page follows at once.
+    std::uint32_t runsEnded = 0;
+    int endedRun = 0;
+    double endedAt = 0.0;
     // In a run, while the read-out is shown: its conserved quantities at its start and now.
     bool hasConserved = false;
     ConservedQuantities conservedAtStart{};
