@@ -127,7 +127,7 @@ TEST(DescribeOptions, AloneTheyOpenTheWindowDescribedOrSounding) {
                                            {{"--sound"}, false, true},
                                            {{"--start", "5", "--describe", "--sound"}, true, true},
                                            {{"--hold"}, false, false}}) {
-        const ParseResult r = parse(c.args);
+        const Parse r = parse(c.args);
         ASSERT_TRUE(r.ok) << c.args[0] << ": " << r.error;
         EXPECT_EQ(r.commandLine.mode, RunMode::window) << c.args[0];
         EXPECT_EQ(r.commandLine.describeLive, c.describe) << c.args[0];
@@ -137,7 +137,7 @@ TEST(DescribeOptions, AloneTheyOpenTheWindowDescribedOrSounding) {
              {{"--sound", "--describe", "run5"}, "--sound plays in the window"},
              {{"--describe", "run5", "--start", "3"}, "--start excludes --describe run5"},
              {{"--describe", "mine.toml"}, "name it first: threebody mine.toml --describe"}}) {
-        const ParseResult r = parse(args);
+        const Parse r = parse(args);
         EXPECT_FALSE(r.ok) << args[0];
         EXPECT_NE(r.error.find(said), std::string::npos) << r.error;
     }
