@@ -25,8 +25,7 @@ void declareDescriptionOptions(CLI::App& app, CommandLine& cl) {
     CLI::Option* record = app.get_option("--record");
     CLI::Option* describe =
         app.add_option("--describe", cl.describeName,
-                       "Print the events of run N or of all runs, a line each; with no run, "
-                       "open the window saying them in its title (Alt+W toggles)")
+                       "Print run N's events, or all; alone, say them in the window")
             ->type_name("[runN|all]")
             ->expected(0, 1)
             ->excludes(trajectory)

@@ -29,6 +29,7 @@ const chords = {
   pause: 'Pause', slower: 'Alt+Minus', faster: 'Alt+Equal', startingPace: 'Alt+Digit0',
   hold: 'Alt+KeyH', back: 'Alt+ArrowLeft', forward: 'Alt+ArrowRight', toTitle: 'Alt+ArrowUp',
   step: 'Alt+Period', readout: 'Alt+KeyI', keyPanel: 'Alt+KeyK',
+  describe: 'Alt+KeyW', sound: 'Alt+KeyA',
 };
 const typed = { ' ': 'Space' };
 
@@ -225,7 +226,7 @@ describe('the host keys on the page, as the program\'s table has them', () => {
     const sources = path.join(here, '../../hosts/web/page');
     const table = ['pause', 'slower', 'faster', 'startingPace', 'savePicture', 'record',
                    'openStory', 'fullScreen', 'hold', 'back', 'forward', 'toTitle', 'step',
-                   'readout', 'keyPanel'];
+                   'readout', 'keyPanel', 'describe', 'sound'];
     for (const file of [...fs.readdirSync(sources).map((f) => path.join(sources, f)),
                         path.join(webRoot, 'page.js')]) {
       const text = fs.readFileSync(file, 'utf8');

@@ -83,6 +83,8 @@ TEST(WebHostKeyTable, EveryActionWithItsNumberAndWords) {
         {"savePicture", 5}, {"record", 6},   {"openStory", 7}, {"fullScreen", 8},
         {"hold", 9},        {"back", 10},    {"forward", 11},  {"toTitle", 12},
         {"step", 13},       {"readout", 14}, {"keyPanel", 15},
+        // What the bodies do.
+        {"describe", 16},   {"sound", 17},
     };
     const auto table = readTable(hostKeyTableJson());
     ASSERT_EQ(table.size(), numbers.size());
