@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <string_view>
 
 namespace threebody {
@@ -39,12 +40,18 @@ class Writer {
     bool full_ = false;
 };
 
+// What snprintf wrote into buffer, or nothing when it did not fit. snprintf, not to_chars:
+// the page's C++ library has no floating to_chars. Neither allocates.
+std::string_view printed(const char* buffer, std::size_t size, int n) {
+    return n < 0 || static_cast<std::size_t>(n) >= size
+               ? std::string_view()
+               : std::string_view(buffer, static_cast<std::size_t>(n));
+}
+
 // Four decimals.
 void fixed4(Writer& w, double v) {
     char buffer[48];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 4);
-    w << std::string_view(buffer,
-                          r.ec == std::errc{} ? static_cast<std::size_t>(r.ptr - buffer) : 0);
+    w << printed(buffer, sizeof buffer, std::snprintf(buffer, sizeof buffer, "%.4f", v));
 }
 
 // Two significant digits, as "2.1e-9", "4e-12" or "-3.5e-7"; "0" for none.
@@ -54,13 +61,12 @@ void change(Writer& w, double v) {
         return;
     }
     char buffer[48];
-    const auto r =
-        std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::scientific, 1);
-    if (r.ec != std::errc{}) {
+    const std::string_view text =
+        printed(buffer, sizeof buffer, std::snprintf(buffer, sizeof buffer, "%.1e", v));
+    if (text.empty()) {
         w << "?";
         return;
     }
-    const std::string_view text(buffer, static_cast<std::size_t>(r.ptr - buffer));
     const std::size_t e = text.find('e');
     if (e == std::string_view::npos) {  // inf or nan
         w << text;

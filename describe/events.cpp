@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace threebody {
 
@@ -46,12 +47,13 @@ class Sentence {
     }
     // A number with three decimals.
     Sentence& number(double v) {
+        // snprintf, not to_chars: the page's C++ library has no floating to_chars. Neither
+        // allocates.
         char buffer[32];
-        const auto r =
-            std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 3);
-        if (r.ec != std::errc{})
+        const int n = std::snprintf(buffer, sizeof buffer, "%.3f", v);
+        if (n < 0 || static_cast<std::size_t>(n) >= sizeof buffer)
             return *this << "?";
-        return *this << std::string_view(buffer, static_cast<std::size_t>(r.ptr - buffer));
+        return *this << std::string_view(buffer, static_cast<std::size_t>(n));
     }
 
   private:
