@@ -177,6 +177,11 @@ mergeInto(LibraryManager.library, {
       Module.onThreebodyDescription(describing !== 0, sound !== 0, UTF8ToString(lines), from);
     }
   },
+  webPlaySound: function (samples, frames) {
+    if (Module.onThreebodySound) {
+      Module.onThreebodySound(HEAPF32.subarray(samples >> 2, (samples >> 2) + 2 * frames));
+    }
+  },
   webAnnounceEvents: function (text) {
     if (Module.onThreebodyEvents) Module.onThreebodyEvents(UTF8ToString(text));
   },

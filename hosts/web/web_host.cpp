@@ -118,7 +118,16 @@ void followStep(WebHost& h) {
         *w.simTime == h.followedTime)
         return;
     h.followedTime = *w.simTime;
-    const std::span<const Event> fresh = h.live.afterStep(w, h.controls.describing());
+    const bool sounding = h.controls.soundOn();
+    const std::span<const Event> fresh = h.live.afterStep(w, h.controls.describing() || sounding);
+    if (!sounding) {
+        h.soundBegun = false;
+    } else {
+        if (!h.soundBegun)
+            h.sound.put(h.live.soundStart());
+        h.soundBegun = true;
+        h.sound.put(h.live.soundStep(w, h.pacing.stepsPerSecond, !fresh.empty()));
+    }
     if (fresh.empty())
         return;
     const ControlsTime now = webNow();
@@ -215,6 +224,7 @@ void WebHost::screenShown(DisplayServices& ds, const Whereabouts& w) {
     if (w.screen == Whereabouts::Screen::run) {
         live.begin(w, ds.worldWindow);
         followedTime = -1;
+        soundBegun = false;
     } else if (w.screen == Whereabouts::Screen::runEnded) {
         ++runsEnded;
         endedRun = w.sequence;

@@ -241,6 +241,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE void threebodyTypeKey(int code) {
     }
 }
 
+// The page's audio: frames frames of the run's sound from the steps the program has taken,
+// handed to the page's audio block (webPlaySound) interleaved left and right.
+constexpr int soundBufferFrames = 4096;
+float soundBuffer[2 * soundBufferFrames];
+
+extern "C" EMSCRIPTEN_KEEPALIVE int threebodySound(int frames) {
+    const int n = std::clamp(frames, 0, soundBufferFrames);
+    if (pageHost == nullptr)
+        std::fill(soundBuffer, soundBuffer + 2 * n, 0.0f);
+    else
+        pageHost->sound.render(soundBuffer, static_cast<std::size_t>(n));
+    webPlaySound(soundBuffer, n);
+    return n;
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE const char* threebodyHostKeyTable() {
     static const std::string table = hostKeyTableJson();
     return table.c_str();

@@ -99,4 +99,32 @@ describe('what the bodies do, said on the page', () => {
     }
     await page.context().close();
   });
+
+  test('sound on: the page plays what is not silence, and a recording carries it beside its ' +
+       'captions', timeLimit, async () => {
+    const page = await shared.open('?sound=1&describe=1&start=5');
+    await waitForKind(page, 'page', 'page 5');
+    assert.equal(await page.getAttribute('#sound', 'aria-pressed'), 'true',
+                 '?sound=1 starts with Sound pressed');
+    // The key that starts the run lets the browser start the audio.
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => window.threebodyStatus.soundPeak > 0.05, null,
+                               { timeout: 20_000 });
+    const downloads = [];
+    page.on('download', (d) => downloads.push(d.suggestedFilename()));
+    await page.keyboard.press('Alt+KeyR');
+    await page.waitForFunction(() => window.threebodyStatus.recording);
+    assert.equal((await status(page)).recordingAudio, 1, 'the recording has the sound\'s track');
+    // Long enough for run 5's break-up (t 15.06 at 2,000 steps a second: 7.5 s) to be said.
+    await page.waitForFunction(() => window.threebodyStatus.eventsListed.length > 0, null,
+                               { timeout: 20_000 });
+    await page.keyboard.press('Alt+KeyR');
+    await page.waitForFunction(() => !window.threebodyStatus.recording);
+    const deadline = Date.now() + 15_000;
+    while (downloads.length < 2 && Date.now() < deadline)
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    assert.ok(downloads.some((n) => n.endsWith('.webm')), `the video: ${downloads}`);
+    assert.ok(downloads.some((n) => n.endsWith('.vtt')), `its captions: ${downloads}`);
+    await page.context().close();
+  });
 });

@@ -35,11 +35,11 @@ const typed = { ' ': 'Space' };
 
 // The buttons of the page and the action each does, from the page's documentation: the bar's
 // Pause, Slower, Faster, Save picture, Record, Story…, Full screen, Previous, Next, Hold ends
-// and Keys. The others (Text, Start again, C, N) are no host key.
+// and Keys, and Describe and Sound. The others (Text, Start again, C, N) are no host key.
 const buttonActions = {
   pause: 'pause', slower: 'slower', faster: 'faster', save: 'savePicture', record: 'record',
   story: 'openStory', fullscreen: 'fullScreen', previous: 'back', next: 'forward',
-  hold: 'hold', 'keys-button': 'keyPanel',
+  hold: 'hold', 'keys-button': 'keyPanel', describe: 'describe', sound: 'sound',
 };
 const notHostKeys = ['text', 'restart', 'key-c', 'key-n'];
 

@@ -6,6 +6,7 @@
 import { inTurn } from './announce.js';
 import { showPressed } from './bar.js';
 import { st } from './page_state.js';
+import { showSound } from './sound.js';
 
 const said = document.getElementById('events-said');
 const list = document.getElementById('run-events-list');
@@ -14,11 +15,15 @@ export function showDescription(describing, sound, lines, from) {
   showPressed('describe', describing);
   showPressed('sound', sound);
   st.describing = describing;
-  st.sound = sound;
+  if (sound !== st.sound) {
+    st.sound = sound;
+    showSound(sound);
+  }
   // From the first line: a new run's.
   if (from === 0) list.replaceChildren();
   for (const line of lines.split('\n')) {
     if (line === '') continue;
+    st.eventsListed.push({ at: performance.now(), line });
     const item = document.createElement('li');
     item.textContent = line;
     list.append(item);

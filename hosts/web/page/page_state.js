@@ -11,7 +11,8 @@ export const st = {
   state: 'loading', polls: 0, waits: 0, exitStatus: null, error: null,
   paused: false, pace: '', recording: false, saved: [], screenText: '',
   capsLock: false, classroom: { screen: '', heldRun: 0, hold: false, readout: '' },
-  message: '', describing: false, sound: false, eventsSaid: [],
+  message: '', describing: false, sound: false, eventsSaid: [], eventsListed: [],
+  soundPeak: 0,
 };
 window.threebodyStatus = st;
 

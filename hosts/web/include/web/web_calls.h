@@ -27,6 +27,8 @@ void webStatusAgainIn(double ms);
 void webAnnounce(const char* text);
 // What the bodies do, said politely through the page's live region for events.
 void webAnnounceEvents(const char* text);
+// Frames of sound, left and right interleaved, into the audio block the page is filling.
+void webPlaySound(const float* samples, int frames);
 void webReportPlayback(int paused, const char* paceText);
 void webReportClassroom(int heldRun, int hold, const char* readout);
 // Description and sound on or off (1, 0), and the run's events listed so far, a line each

@@ -89,6 +89,9 @@ class WebHost final : public Host {
     // have ended by themselves (for their summary).
     LiveRun live;
     double followedTime = -1;
+    // The run's sound, step by step, for the page's audio to render (threebodySound).
+    SoundFeed sound;
+    bool soundBegun = false;
     std::uint32_t runsEnded = 0;
     int endedRun = 0;
     double endedAt = 0;
