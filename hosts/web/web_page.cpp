@@ -34,11 +34,10 @@ void reportPlayback(const WebHost& h) {
     webReportPlayback(h.controls.paused() ? 1 : 0, pace.c_str());
 }
 
+// The read-out as the controls wrote it last (the status line has just been told), with the
+// conserved quantities in a run.
 std::string readoutNow(const WebHost& h) {
-    if (!h.controls.readoutShown())
-        return {};
-    const ShownPosition& p = h.controls.position();
-    return readoutText(h.programSide.where(), p.time, h.controls.stepsPerSecond());
+    return h.controls.readoutShown() ? h.controls.readout() : std::string();
 }
 
 void reportClassroom(WebHost& h) {

@@ -137,6 +137,8 @@ class HostControls {
     long long stepsPerSecond() const { return stepsPerSecondOf(pace_); }
     const ShownPosition& position() const { return where_; }
     const Messages& messages() const { return messages_; }
+    // The read-out as the title last had it, with the conserved quantities in a run.
+    const std::string& readout() const { return readoutText_; }
     // The standing state alone, as the title has it after the news.
     std::string standingState(ControlsTime now);
 
