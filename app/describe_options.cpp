@@ -25,7 +25,7 @@ void declareDescriptionOptions(CLI::App& app, CommandLine& cl) {
     CLI::Option* record = app.get_option("--record");
     CLI::Option* describe =
         app.add_option("--describe", cl.describeName,
-                       "Print run N's events, or all; alone, say them in the window")
+                       "Print run N's events or all; alone, the window says them")
             ->type_name("[runN|all]")
             ->expected(0, 1)
             ->excludes(trajectory)
