@@ -1,6 +1,5 @@
 #include "describe/conserved.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
@@ -40,18 +39,14 @@ class Writer {
     bool full_ = false;
 };
 
-// What snprintf wrote into buffer, or nothing when it did not fit. snprintf, not to_chars:
-// the page's C++ library has no floating to_chars. Neither allocates.
-std::string_view printed(const char* buffer, std::size_t size, int n) {
-    return n < 0 || static_cast<std::size_t>(n) >= size
-               ? std::string_view()
-               : std::string_view(buffer, static_cast<std::size_t>(n));
-}
-
 // Four decimals.
 void fixed4(Writer& w, double v) {
+    // snprintf, as the browser build's library has no to_chars of a double; the program runs
+    // in the "C" locale, so the point is a point.
     char buffer[48];
-    w << printed(buffer, sizeof buffer, std::snprintf(buffer, sizeof buffer, "%.4f", v));
+    const int n = std::snprintf(buffer, sizeof buffer, "%.4f", v);
+    w << std::string_view(
+        buffer, n > 0 && n < static_cast<int>(sizeof buffer) ? static_cast<std::size_t>(n) : 0);
 }
 
 // Two significant digits, as "2.1e-9", "4e-12" or "-3.5e-7"; "0" for none.
@@ -61,12 +56,12 @@ void change(Writer& w, double v) {
         return;
     }
     char buffer[48];
-    const std::string_view text =
-        printed(buffer, sizeof buffer, std::snprintf(buffer, sizeof buffer, "%.1e", v));
-    if (text.empty()) {
+    const int n = std::snprintf(buffer, sizeof buffer, "%.1e", v);
+    if (n <= 0 || n >= static_cast<int>(sizeof buffer)) {
         w << "?";
         return;
     }
+    const std::string_view text(buffer, static_cast<std::size_t>(n));
     const std::size_t e = text.find('e');
     if (e == std::string_view::npos) {  // inf or nan
         w << text;

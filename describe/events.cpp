@@ -1,7 +1,6 @@
 #include "describe/events.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -47,11 +46,11 @@ class Sentence {
     }
     // A number with three decimals.
     Sentence& number(double v) {
-        // snprintf, not to_chars: the page's C++ library has no floating to_chars. Neither
-        // allocates.
-        char buffer[32];
+        // snprintf, as the browser build's library has no to_chars of a double; the program
+        // runs in the "C" locale, so the point is a point.
+        char buffer[48];
         const int n = std::snprintf(buffer, sizeof buffer, "%.3f", v);
-        if (n < 0 || static_cast<std::size_t>(n) >= sizeof buffer)
+        if (n <= 0 || n >= static_cast<int>(sizeof buffer))
             return *this << "?";
         return *this << std::string_view(buffer, static_cast<std::size_t>(n));
     }
