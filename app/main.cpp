@@ -47,6 +47,7 @@ WindowOptions windowOptions(const CommandLine& cl) {
     options.fullscreen = cl.fullscreen;
     options.filter = cl.filter;
     options.hold = cl.hold;
+    options.presenter = cl.presenter;
     options.loop = cl.demonstration.loop;
     return options;
 }

@@ -200,6 +200,7 @@ TEST(CommandLine, TheHelpListsEveryOptionAndTheKeys) {
                              "Alt+R",
                              "page1..page8",
                              "--hold",
+                             "--presenter",
                              "--loop",
                              "Alt+H",
                              "Alt+Left",

@@ -41,6 +41,8 @@ struct CommandLine {
     bool fullscreen = false;
     // --hold; --loop is the demonstration's own, in its options.
     bool hold = false;
+    // --presenter: Page Down and Page Up walk; each run's end held.
+    bool presenter = false;
 };
 
 struct ParseResult {

@@ -37,14 +37,19 @@ enum class HostKey : std::uint8_t {
     step = 13,         // a sixtieth of a second's steps while paused in a run
     readout = 14,      // the time in the title or status line, or not
     keyPanel = 15,     // the panel (the page: the dialog) of keys, shown or hidden
+
+    // Plain keys that are the host's only in some states, and the program's otherwise.
+    presenterForward = 16,  // Page Down: forward, with the presenter's keys on
+    presenterBack = 17,     // Page Up: back, with the presenter's keys on
+    leaveFullScreen = 18,   // Esc: out of full screen, when in it
 };
 // The highest number a page's button may send.
-inline constexpr int lastHostKey = static_cast<int>(HostKey::keyPanel);
+inline constexpr int lastHostKey = static_cast<int>(HostKey::leaveFullScreen);
 
 // Which modifiers a chord wants. altNotCtrl: Alt held, Ctrl up (Ctrl+Alt is AltGr on some
 // systems, which types characters). notCtrl: Ctrl up, Alt either way (Pause alone; Ctrl+Pause
-// is the break chord).
-enum class ChordModifiers : std::uint8_t { altNotCtrl, notCtrl };
+// is the break chord). neither: Alt and Ctrl both up (Esc, Page Down).
+enum class ChordModifiers : std::uint8_t { altNotCtrl, notCtrl, neither };
 
 // One chord of a host key. typed: the character the key types when it is a letter, digit or
 // sign ("p", "-", "0"), which decides where the layout has one; code: the key's place on the
@@ -56,8 +61,10 @@ struct HostKeyChord {
     ChordModifiers modifiers = ChordModifiers::altNotCtrl;
 };
 
-// Where a host key is offered.
-enum class HostKeyHosts : std::uint8_t { both, pageOnly };
+// Where a host key is offered. bothUnlisted: in both, but not in the key panel, being a plain
+// key that is the host's only in some states (Esc, the presenter's keys); the README and the
+// Keys dialog name them.
+enum class HostKeyHosts : std::uint8_t { both, pageOnly, bothUnlisted };
 
 struct HostKeyEntry {
     HostKey key;
@@ -86,12 +93,15 @@ inline constexpr HostKeyChord toTitle[] = {{"", "ArrowUp"}};
 inline constexpr HostKeyChord step[] = {{"", "Period"}};
 inline constexpr HostKeyChord readout[] = {{"i", "KeyI"}};
 inline constexpr HostKeyChord keyPanel[] = {{"k", "KeyK"}};
+inline constexpr HostKeyChord presenterForward[] = {{"", "PageDown", ChordModifiers::neither}};
+inline constexpr HostKeyChord presenterBack[] = {{"", "PageUp", ChordModifiers::neither}};
+inline constexpr HostKeyChord leaveFullScreen[] = {{"", "Escape", ChordModifiers::neither}};
 // clang-format on
 }  // namespace host_key_chords
 
 // Every host key, in the order the key panel and the Keys dialog list them.
 // clang-format off
-inline constexpr std::array<HostKeyEntry, 15> hostKeyTable = {{
+inline constexpr std::array<HostKeyEntry, 18> hostKeyTable = {{
     {HostKey::pause, "pause", host_key_chords::pause, false, "Pause, Alt+P", "pause, go on"},
     {HostKey::step, "step", host_key_chords::step, true, "Alt+Period", "a few steps while paused"},
     {HostKey::slower, "slower", host_key_chords::slower, true, "Alt+Minus", "slower"},
@@ -107,6 +117,10 @@ inline constexpr std::array<HostKeyEntry, 15> hostKeyTable = {{
     {HostKey::openStory, "openStory", host_key_chords::openStory, false, "Alt+O", "open a story", HostKeyHosts::pageOnly},
     {HostKey::fullScreen, "fullScreen", host_key_chords::fullScreen, false, "Alt+Enter", "full screen"},
     {HostKey::keyPanel, "keyPanel", host_key_chords::keyPanel, false, "Alt+K", "this panel"},
+
+    {HostKey::presenterForward, "presenterForward", host_key_chords::presenterForward, false, "Page Down", "forward (--presenter)", HostKeyHosts::bothUnlisted},
+    {HostKey::presenterBack, "presenterBack", host_key_chords::presenterBack, false, "Page Up", "back (--presenter)", HostKeyHosts::bothUnlisted},
+    {HostKey::leaveFullScreen, "leaveFullScreen", host_key_chords::leaveFullScreen, false, "Esc", "leave full screen", HostKeyHosts::bothUnlisted},
 }};
 // clang-format on
 
