@@ -100,14 +100,17 @@ std::vector<std::string> wrapScreenText(std::string_view text, int columns) {
             line += ' ';
             ++lineLength;
         }
-        // A word longer than a line keeps what fits.
-        while (length > columns - lineLength && !word.empty()) {
+        // A word longer than a line goes on over the lines after.
+        while (length > columns - lineLength) {
             std::size_t keep = 0;
             for (int i = 0; i < columns - lineLength; ++i)
                 keep += firstUtf8Character(word.substr(keep)).length;
             line.append(word.substr(0, keep));
-            word = {};
-            length = columns - lineLength;
+            lines.push_back(std::move(line));
+            line.clear();
+            word.remove_prefix(keep);
+            length -= columns - lineLength;
+            lineLength = 0;
         }
         line.append(word);
         lineLength += length;

@@ -50,8 +50,11 @@ int runInWindow(const WindowOptions& options, const std::function<int(DisplaySer
     auto captures = std::make_unique<Captures>(picturesFolder(environment),
                                                home != nullptr && *home != '\0' ? home : ".",
                                                [&ex] { wakeMainThread(ex); });
-    auto main = std::make_unique<MainWindow>(window->window, *window->presenter, options.fullscreen,
-                                             *captures, options.stepsPerSecond, options.hold);
+    auto main = std::make_unique<MainWindow>(
+        window->window, *window->presenter, options.fullscreen, *captures,
+        HostControlsSettings{.stepsPerSecond = options.stepsPerSecond,
+                             .hold = options.hold,
+                             .presenter = options.presenter});
     updateFrameInterval(*main, *exchange);
     updateTitle(*main, MainWindow::Clock::now());
     // Taken by the event loop once the window is on the screen: a title set before it is
@@ -62,7 +65,7 @@ int runInWindow(const WindowOptions& options, const std::function<int(DisplaySer
     presentIfNeeded(*main);  // black until the program's first frame
 
     const bool onTerminal = isatty(0) != 0 && isatty(1) != 0;
-    exchange->hold.store(options.hold);
+    exchange->hold.store(main->controls.holding());
     auto host =
         std::make_unique<WindowHost>(*exchange, options.stepsPerSecond, onTerminal, options.loop);
     host->setRunStartNews(options.runStartNews);

@@ -81,7 +81,8 @@ TEST(ScreenMessages, WrapsAtSpaces) {
               (std::vector<std::string>{"run 3 ended;", "Pause goes", "on"}));
     EXPECT_EQ(wrapScreenText("\u25cf recording 0:07", 20),
               (std::vector<std::string>{"\u25cf recording 0:07"}));
-    EXPECT_EQ(wrapScreenText("abcdefghij", 4), (std::vector<std::string>{"abcd"}));
+    EXPECT_EQ(wrapScreenText("saved abcdefghij", 4),
+              (std::vector<std::string>{"save", "d", "abcd", "efgh", "ij"}));
     EXPECT_TRUE(wrapScreenText("", 4).empty());
 }
 

@@ -44,7 +44,7 @@ inline constexpr int screenBandColumns = 12;
 // The font pixel size for a screen this many real pixels high: 1 up to 1079, 2 from 1080.
 int screenTextScale(int outputHeight);
 // The words of text in lines of at most columns characters, broken at spaces; a word longer
-// than a line is cut.
+// than a line goes on over the next.
 std::vector<std::string> wrapScreenText(std::string_view text, int columns);
 // The glyph of a character: the font's for U+0000-U+00FF, a disc for U+25CF and a dash for
 // U+2013 and U+2014, and the font's box for anything else.

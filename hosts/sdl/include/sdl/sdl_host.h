@@ -27,6 +27,8 @@ struct WindowOptions {
     std::vector<std::string> runStartNews;
     // Each run that ends by itself holds its last picture until Pause (Alt+H toggles it).
     bool hold = false;
+    // Page Down and Page Up walk forward and back, and each run's end is held.
+    bool presenter = false;
     // The credits left alone for a minute start again from the title.
     bool loop = false;
 };
