@@ -52,9 +52,12 @@ void layOutOverlay(MainWindow& w) {
 }  // namespace
 
 void updateScreenMessages(MainWindow& w, MainWindow::Clock::time_point now) {
-    w.messagesNow.clear();
-    if (messagesOnScreen(w))
-        w.controls.screenMessages(now, w.messagesNow);
+    w.controls.screenMessages(now, w.messagesNow);
+    // An error (a story that cannot be shown) is drawn on the screen even under a title bar,
+    // which cuts a long line short; the rest only where no title bar shows them.
+    if (!messagesOnScreen(w))
+        std::erase_if(w.messagesNow,
+                      [](const ScreenMessage& m) { return m.kind != ScreenMessageKind::error; });
     if (w.messagesNow != w.messages) {
         w.messages.swap(w.messagesNow);
         w.redrawNeeded = true;

@@ -12,6 +12,7 @@ import re
 import subprocess
 
 from classroom_test import Renders, alt, save, shows  # noqa: F401
+from story_window_test import open_alone  # noqa: F401
 from window_fixtures import unchanged_over, wait_for
 from x_screen import PALETTE
 
@@ -170,3 +171,28 @@ def test_at_rest_in_full_screen_with_badges(launch, screen, home, window_manager
         screen.press_key("Caps_Lock")
     figure(f"processor use at rest in full screen with two badges: {100 * share:.2f} % of a core")
     assert share <= 0.005, f"at rest with badges: {100 * share:.2f} % of a core, over 0.5 %"
+
+
+BAD_STORY = """intro = ["x"]
+
+[[sequence]]
+narration = ["a"]
+masses = [1, -0.1, 1]
+positions = [[0, 0], [1, 0], [0, 1]]
+velocities = [[0, 0], [0, 0], [0, 0]]
+step = 0.01
+end = 1
+"""
+
+
+def test_a_bad_story_shows_its_place_on_the_screen(open_alone, screen, tmp_path):
+    story = tmp_path / "bad.toml"
+    story.write_text(BAD_STORY)
+    program = open_alone(str(story))
+    p = program.picture
+    where = f"{story}:5:14:"
+    assert wait_for(lambda: shows_text(grab(screen), (p.x, p.y, p.x + p.w, p.y + p.h), where,
+                                       BRIGHT_WHITE, scale=1), 10), \
+        f"{where} drawn on the screen in the font"
+    screen.press_key("space")
+    assert program.wait(10) == 2, "a key closes it, status 2"
