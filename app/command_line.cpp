@@ -230,8 +230,7 @@ void declareOptions(CLI::App& app, CommandLine& cl) {
                 (CLI::IsMember(filterNames) & CLI::Transformer(filterNames)).description("")),
         app.add_flag("--fullscreen", cl.fullscreen, "Start in full screen (Alt+Enter toggles)"),
         app.add_flag("--hold", cl.hold, "Hold each run's end until Pause (Alt+H toggles)"),
-        app.add_flag("--presenter", cl.presenter,
-                     "Page Down/Up walk as Alt+Right/Left (a presenter remote); holds ends"),
+        app.add_flag("--presenter", cl.presenter, "Page Down/Up as Alt+Right/Left; holds run ends"),
         app.add_flag("--loop", cl.demonstration.loop,
                      "After the credits, a key or a minute starts again"),
     };

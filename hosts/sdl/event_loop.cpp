@@ -263,6 +263,11 @@ void runEventLoop(MainWindow& w, FrameExchange& ex, DisplayServices& ds) {
         serviceCaptures(w, now);
         updateTitle(w, now);
         updateScreenMessages(w, now);
+        // The box's button closes the error as a key in the window does.
+        if (w.errorBox != nullptr && w.errorBox->closed()) {
+            w.errorBox = nullptr;
+            deliverKeystroke(ds, ex, ordinaryKey(static_cast<std::uint8_t>(' ')));
+        }
         if (w.redrawNeeded && !ex.displayReleased.load())
             presentIfNeeded(w);
     }

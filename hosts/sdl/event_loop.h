@@ -16,6 +16,7 @@
 #include "captures.h"
 #include "change_tracker.h"
 #include "display/display.h"
+#include "error_box.h"
 #include "frame_exchange.h"
 #include "interactive/host_controls.h"
 #include "interactive/palette_words.h"
@@ -67,6 +68,8 @@ struct MainWindow {
     ScreenLayout layout;
     ScreenOverlay overlay;
     PaletteWords palette = paletteArgb();
+    // The message box of an error that ends the program, when one is open.
+    ErrorBox* errorBox = nullptr;
 };
 
 // presenting.cpp: takes the messages the screen shows now from the controls; asks for a

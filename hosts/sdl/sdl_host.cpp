@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "captures.h"
+#include "error_box.h"
 #include "event_loop.h"
 #include "frame_exchange.h"
 #include "open_window.h"
@@ -27,6 +28,10 @@ constexpr std::chrono::seconds programGrace{2};
 }  // namespace
 
 int runInWindow(const WindowOptions& options, const std::function<int(DisplayServices&)>& program) {
+    // Forked while this is the only thread.
+    ErrorBox box;
+    const bool boxOpen = options.openingNewsStays && options.openingNewsBox &&
+                         !options.openingNews.empty() && box.open(options.openingNews);
     prepareSdl();
     // Before any thread starts, so that every thread inherits the mask.
     const sigset_t endSignals = blockEndSignals();
@@ -55,6 +60,8 @@ int runInWindow(const WindowOptions& options, const std::function<int(DisplaySer
         HostControlsSettings{.stepsPerSecond = options.stepsPerSecond,
                              .hold = options.hold,
                              .presenter = options.presenter});
+    if (boxOpen)
+        main->errorBox = &box;
     updateFrameInterval(*main, *exchange);
     updateTitle(*main, MainWindow::Clock::now());
     // Taken by the event loop once the window is on the screen: a title set before it is

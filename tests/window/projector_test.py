@@ -7,6 +7,8 @@ a page; with --presenter, Page Down and Page Up walk. Run as
     /usr/bin/python3 -m pytest tests/window/projector_test.py --threebody build/release/app/threebody
 """
 
+import ctypes
+import ctypes.util
 import os
 import re
 import subprocess
@@ -14,12 +16,12 @@ import subprocess
 from classroom_test import Renders, alt, save, shows  # noqa: F401
 from story_window_test import open_alone  # noqa: F401
 from window_fixtures import unchanged_over, wait_for
-from x_screen import PALETTE
+from x_screen import PALETTE, run
 
 import pytest
 
 SCREEN_SIZE = (1920, 1080)
-TOOLS = ("xprop",)
+TOOLS = ("xprop", "xwininfo")
 FULL = (0, 0, 1920, 1080)
 # The 4:3 picture between bands of 240 pixels, left and right.
 LEFT_BAND = (0, 0, 240, 1080)
@@ -185,7 +187,51 @@ end = 1
 """
 
 
-def test_a_bad_story_shows_its_place_on_the_screen(open_alone, screen, tmp_path):
+BOX_TITLE = "threebody: the story cannot be shown"
+DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+
+
+def give_the_server_a_font(display, folder):
+    """SDL's message box asks the X server for a scalable font, and Xvfb has only its two
+    built-in ones: DejaVu Sans is added to its font path, through a fonts.dir of its own."""
+    if not os.path.exists(DEJAVU):
+        pytest.fail(f"{DEJAVU} is missing: install fonts-dejavu-core", pytrace=False)
+    folder.mkdir(exist_ok=True)
+    os.symlink(DEJAVU, folder / "DejaVuSans.ttf")
+    name = "-misc-dejavu sans-medium-r-normal--0-0-0-0-p-0"
+    (folder / "fonts.dir").write_text(f"2\nDejaVuSans.ttf {name}-iso10646-1\n"
+                                      f"DejaVuSans.ttf {name}-iso8859-1\n")
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XGetFontPath.restype = ctypes.POINTER(ctypes.c_char_p)
+    x11.XGetFontPath.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int)]
+    x11.XSetFontPath.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    d = x11.XOpenDisplay(display.name.encode())
+    count = ctypes.c_int()
+    paths = x11.XGetFontPath(d, ctypes.byref(count))
+    wanted = [paths[i] for i in range(count.value)]
+    if str(folder).encode() not in wanted:
+        wanted.append(str(folder).encode())
+        x11.XSetFontPath(d, (ctypes.c_char_p * len(wanted))(*wanted), len(wanted))
+    x11.XSync(d, 0)
+    x11.XCloseDisplay(d)
+
+
+def box_window(display):
+    """The message box's window id. SDL names the box in UTF-8 only, which xdotool's search
+    does not read; xwininfo does."""
+    tree = run(["xwininfo", "-root", "-tree"], env=display.env).stdout
+    m = re.search(r"^\s*(0x[0-9a-f]+) \"" + re.escape(BOX_TITLE) + '"', tree, re.M)
+    return m.group(1) if m else None
+
+
+@pytest.mark.parametrize("closed_by", ["a key in the window", "the box's button"])
+def test_a_bad_story_shows_its_place_on_the_screen_and_in_a_box(open_alone, screen, display,
+                                                               tmp_path, closed_by):
+    give_the_server_a_font(display, tmp_path / "fonts")
     story = tmp_path / "bad.toml"
     story.write_text(BAD_STORY)
     program = open_alone(str(story))
@@ -194,5 +240,13 @@ def test_a_bad_story_shows_its_place_on_the_screen(open_alone, screen, tmp_path)
     assert wait_for(lambda: shows_text(grab(screen), (p.x, p.y, p.x + p.w, p.y + p.h), where,
                                        BRIGHT_WHITE, scale=1), 10), \
         f"{where} drawn on the screen in the font"
-    screen.press_key("space")
-    assert program.wait(10) == 2, "a key closes it, status 2"
+    box = wait_for(lambda: box_window(display), 10)
+    assert box, "a message box window appears"
+    if closed_by == "a key in the window":
+        run(["xdotool", "windowfocus", "--sync", program.window], env=display.env, timeout=5)
+        screen.press_key("space")
+    else:
+        run(["xdotool", "windowfocus", "--sync", box], env=display.env, timeout=5)
+        screen.press_key("Return")
+    assert program.wait(10) == 2, f"{closed_by} closes it, status 2"
+    assert wait_for(lambda: box_window(display) is None, 5), "and the box is gone"

@@ -23,6 +23,9 @@ struct WindowOptions {
     // stays, an error that stands until other news.
     std::string openingNews;
     bool openingNewsStays = false;
+    // The news that stays is also shown in a message box; its button ends the program as a
+    // key would.
+    bool openingNewsBox = false;
     // News for the title as a run begins, by sequence number (index 0 unused); empty for none.
     std::vector<std::string> runStartNews;
     // Each run that ends by itself holds its last picture until Pause (Alt+H toggles it).
