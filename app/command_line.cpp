@@ -161,6 +161,9 @@ constexpr const char* footer =
     "  threebody --render run1 -o run1.png --scale 2\n"
     "  threebody --render all -o pictures/ --scale 2\n"
     "  threebody --record run8 -o run8.gif --rate 20000\n"
+    "  threebody --describe run5\n"
+    "  threebody --record run5 -o run5.gif --captions run5.vtt\n"
+    "  threebody --sound-track run5 -o run5.wav\n"
     "  threebody --story-template > mine.toml; threebody mine.toml";
 
 // The help lists each option with its value's name only: the groups and the descriptions say
@@ -263,7 +266,7 @@ void declareOptions(CLI::App& app, CommandLine& cl) {
                               ->group("Picture");
     CLI::Option* output =
         app.add_option("-o,--output", cl.outputPath,
-                       "The PNG (--render), GIF (--record) or folder (all)")
+                       "The PNG, GIF, folder (all), text or WAV file to write")
             ->type_name("FILE")
             ->check(CLI::Validator(
                 [](std::string& s) { return s.empty() ? "the file name is empty" : ""; }, ""))
@@ -295,6 +298,7 @@ void declareOptions(CLI::App& app, CommandLine& cl) {
         ->excludes("--start");
     for (CLI::Option* opt : windowOnly)
         opt->excludes("--story-template");
+    declareDescriptionOptions(app, cl);
     for (CLI::Option* opt : app.get_options())
         opt->multi_option_policy(CLI::MultiOptionPolicy::Throw);
 }
@@ -342,13 +346,19 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
         cl.mode = RunMode::render;
     } else if (app.count("--record") > 0) {
         cl.mode = RunMode::record;
+    } else if (app.count("--describe") > 0) {
+        cl.mode = RunMode::describe;
+    } else if (app.count("--sound-track") > 0) {
+        cl.mode = RunMode::soundTrack;
     } else {
         cl.mode = RunMode::window;
     }
 
     // What goes with what beyond one option needing or excluding another.
     const bool picture = cl.mode == RunMode::render || cl.mode == RunMode::record;
-    if (!picture && (app.count("--output") > 0 || app.count("--scale") > 0)) {
+    const bool written = cl.mode == RunMode::describe || cl.mode == RunMode::soundTrack;
+    if ((!picture && !written && app.count("--output") > 0) ||
+        (!picture && app.count("--scale") > 0)) {
         result.error = std::string(app.count("--output") > 0 ? "--output" : "--scale") +
                        " requires --render or --record";
         return result;
@@ -372,6 +382,8 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
             return result;
         }
     }
+    if (result.error = checkDescriptionOptions(app, cl); !result.error.empty())
+        return result;
     if (cl.mode == RunMode::render && cl.renderScreen != "all") {
         if (const std::string ext = extensionOf(cl.outputPath); ext == "gif") {
             result.error = "--render writes a PNG; '" + cl.outputPath + "' names a GIF file";
@@ -400,6 +412,8 @@ std::string checkAgainstCatalogue(CommandLine& cl, const Catalogue& catalogue, b
         (cl.trajectorySequence < 1 || cl.trajectorySequence > count))
         return "--trajectory: " + numberRangeError(cl.trajectorySequence, count);
     const std::string n = std::to_string(count);
+    if (cl.mode == RunMode::describe || cl.mode == RunMode::soundTrack)
+        return checkDescriptionRuns(cl, count);
     if (cl.mode == RunMode::record) {
         const std::optional<ScreenName> screen = findScreen(cl.recordName, count);
         if (!screen || screen->kind != ScreenName::Kind::run)

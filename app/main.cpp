@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/describe.h"
 #include "app/end_signals.h"
 #include "app/long_runs.h"
 #include "app/progress.h"
@@ -123,7 +124,7 @@ int main(int argc, char** argv) {
             errno = 0;
             Progress progress(!cl.quiet && progressWanted(true));
             writeTrajectory(cl.demonstration.catalogue, cl.trajectorySequence, cl.steps, std::cout,
-                            &progress);
+                            &progress, cl.conserved);
             progress.finish();
             return stdoutStatus("the trajectory");
         }
@@ -146,7 +147,23 @@ int main(int argc, char** argv) {
             Progress progress(!cl.quiet && progressWanted(cl.outputPath == "-"));
             const std::string error =
                 recordRun({cl.recordRun, cl.outputPath, cl.scale, cl.rate, cl.fps},
-                          cl.demonstration, &progress);
+                          cl.demonstration, &progress, cl.captionsPath);
+            if (error.empty())
+                return 0;
+            std::cerr << "threebody: " << error << '\n';
+            return 1;
+        }
+        case RunMode::describe:
+        case RunMode::soundTrack: {
+            cleanUpOnEndSignals();
+            Progress progress(!cl.quiet && progressWanted(cl.outputPath == "-"));
+            const DescriptionRequest request{
+                cl.describeRun, cl.outputPath,
+                cl.captionsFormat ? DescriptionFormat::vtt : DescriptionFormat::text, cl.rate, 25};
+            const std::string error = cl.mode == RunMode::describe
+                                          ? describeRuns(request, cl.demonstration, &progress)
+                                          : writeSoundTrack(cl.soundTrackRun, cl.outputPath,
+                                                            cl.rate, cl.demonstration, &progress);
             if (error.empty())
                 return 0;
             std::cerr << "threebody: " << error << '\n';

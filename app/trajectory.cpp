@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "describe/conserved.h"
 #include "dynamics/dynamics.h"
 #include "presentation/catalogue.h"
 
@@ -16,12 +17,19 @@ void writeNumber(std::ostream& out, double v) {
     out.write(buffer, result.ptr - buffer);
 }
 
-void writeRow(std::ostream& out, long long step, double t, const StateVector& s) {
+void writeRow(std::ostream& out, long long step, double t, const StateVector& s,
+              const Masses* conserved) {
     out << step << ',';
     writeNumber(out, t);
     for (double v : s) {
         out << ',';
         writeNumber(out, v);
+    }
+    if (conserved != nullptr) {
+        out << ',';
+        writeNumber(out, totalEnergy(s, *conserved));
+        out << ',';
+        writeNumber(out, angularMomentum(s, *conserved));
     }
     out << '\n';
 }
@@ -33,7 +41,7 @@ long long writeTrajectory(int n, std::optional<long long> steps, std::ostream& o
 }
 
 long long writeTrajectory(const Catalogue& catalogue, int n, std::optional<long long> steps,
-                          std::ostream& out, Progress* progress) {
+                          std::ostream& out, Progress* progress, bool conserved) {
     const SequenceRecord* record = findSequence(catalogue, static_cast<double>(n));
     if (record == nullptr)
         return 0;
@@ -44,17 +52,19 @@ long long writeTrajectory(const Catalogue& catalogue, int n, std::optional<long 
     d.stepSize = record->stepSize;
 
     const long long count = steps ? *steps : stepsOfUndisturbedRun(catalogue, n);
-    out << "step,t,x1,x2,x3,y1,y2,y3,vx1,vx2,vx3,vy1,vy2,vy3\n";
+    out << "step,t,x1,x2,x3,y1,y2,y3,vx1,vx2,vx3,vy1,vy2,vy3"
+        << (conserved ? ",energy,angular_momentum\n" : "\n");
+    const Masses* masses = conserved ? &d.masses : nullptr;
     double t = 0.0;
     long long step = 0;
-    writeRow(out, step, t, d.state);
+    writeRow(out, step, t, d.state, masses);
     if (progress != nullptr)
         progress->begin("sequence " + std::to_string(n), count);
     while (step < count) {
         rk4Step(d);
         t = t + d.stepSize;
         ++step;
-        writeRow(out, step, t, d.state);
+        writeRow(out, step, t, d.state, masses);
         if (progress != nullptr)
             progress->step();
     }

@@ -4,6 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
+#include "describe/events.h"
 #include "presentation/run_loop.h"
 #include "workload.h"
 
@@ -84,6 +87,28 @@ void BM_RunLoopIteration(benchmark::State& state) {
     countSteps(state, stepsOfRun(k));
 }
 BENCHMARK(BM_RunLoopIteration)->DenseRange(1, runCount)->Unit(benchmark::kMillisecond);
+
+// The same with the run's events found after every step, as a host that describes the run
+// does it: compare with BM_RunLoopIteration of the same run, in the same run of the program.
+void BM_RunLoopDescribed(benchmark::State& state) {
+    const int k = static_cast<int>(state.range(0));
+    auto stage = makeStage();
+    auto detector = std::make_unique<EventDetector>();
+    ProgramState& ps = stage->ps;
+    stage->host.onPoll = [&](DisplayServices&) {
+        detector->afterStep(ps.simTime, ps.dynamics.state);
+    };
+    for (auto _ : state) {
+        loadRun(*stage, k);
+        detector->begin({ps.dynamics.state, ps.dynamics.masses, ps.dynamics.stepSize,
+                         stage->ds.worldWindow.x1, stage->ds.worldWindow.y1,
+                         stage->ds.worldWindow.x2, stage->ds.worldWindow.y2});
+        runSequence(stage->ds, stage->ps);
+    }
+    benchmark::DoNotOptimize(detector->events().size());
+    countSteps(state, stepsOfRun(k));
+}
+BENCHMARK(BM_RunLoopDescribed)->DenseRange(1, runCount)->Unit(benchmark::kMillisecond);
 
 // The steps of all eight runs alone, then the demonstration that makes them.
 void BM_DemonstrationStepsAlone(benchmark::State& state) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/render.h"
+#include "describe/events.h"
 #include "presentation/run_loop.h"
 #include "workload.h"
 
@@ -60,6 +61,9 @@ bool sameBits(const StateVector& a, const double* b) {
 
 struct Figures {
     std::array<Fastest, runCount> bare, outside, steps, loop;
+    // The run loop again, its events found after every step, as a host that describes does.
+    std::array<Fastest, runCount> described;
+    EventDetector detector;
     // The demonstration in stretches from one blocked wait to the next (the start-up, the
     // title, the introduction, each narration page with the run after it, the credits).
     std::array<Fastest, demonstrationStretches> demonstration;
@@ -109,6 +113,23 @@ void measureRun(int k, Stage& stage, Figures& fig) {
     if (stage.host.pollCount - pollsBefore != static_cast<std::uint64_t>(n) ||
         stage.ps.dynamics.state != d.state)
         fig.fault("the run loop did not make run " + std::to_string(k) + "'s steps");
+
+    // Beside it, the same run with its description on: the detector told of every poll.
+    EventDetector& detector = fig.detector;
+    loadRun(stage, k);
+    const RunStart start{stage.ps.dynamics.state,    stage.ps.dynamics.masses,
+                         stage.ps.dynamics.stepSize, stage.ds.worldWindow.x1,
+                         stage.ds.worldWindow.y1,    stage.ds.worldWindow.x2,
+                         stage.ds.worldWindow.y2};
+    detector.begin(start);
+    ProgramState& ps = stage.ps;
+    stage.host.onPoll = [&ps, &detector](DisplayServices&) {
+        detector.afterStep(ps.simTime, ps.dynamics.state);
+    };
+    fig.described[i].take(secondsOf([&] { runSequence(stage.ds, stage.ps); }));
+    stage.host.onPoll = nullptr;
+    if (stage.ps.dynamics.state != d.state)
+        fig.fault("the described run loop did not make run " + std::to_string(k) + "'s steps");
 }
 
 // One run of the program: its processor time (user and system) and its peak resident memory.
@@ -274,6 +295,8 @@ int checkBudgets(const BudgetOptions& options, std::ostream& out) {
     report.figure("rk4Step", steps / rk4);
     report.figure("run loop (runSequence, headless)", steps / loop);
     report.figure("whole demonstration (headless, unpaced)", steps / demonstration);
+    const double described = total(fig.described);
+    report.figure("run loop with its events found", steps / described);
 
     report.ratio("rk4Step / bare loop", rk4 / bare, 1.10);
 #ifdef THREEBODY_OUTSIDE_BARE_LOOP
@@ -281,6 +304,7 @@ int checkBudgets(const BudgetOptions& options, std::ostream& out) {
 #endif
     report.ratio("run-loop iteration / rk4Step", loop / rk4, 1.5);
     report.ratio("whole demonstration / its steps alone", demonstration / rk4, 1.6);
+    report.ratio("run loop described / run loop", described / loop, 1.05);
 
     const double walk = pf.walk.seconds;
     report.seconds("one headless walk", walk);

@@ -51,6 +51,7 @@ void runAll(DisplayServices& ds, ProgramState& ps, const DemonstrationOptions& o
     Whereabouts where;
     where.sequenceCount = count;
     where.simTime = &ps.simTime;
+    where.bodyState = ps.dynamics.state.data();
     announce(ds, where, Screen::starting);
     const int first = start.screen == Screen::page ? start.sequence : 0;
     const bool toCredits = start.screen == Screen::credits && count >= 1;
@@ -81,6 +82,8 @@ void runAll(DisplayServices& ds, ProgramState& ps, const DemonstrationOptions& o
         const SequenceRecord* record = findSequence(catalogue, ps.sequenceNumber);
         announce(ds, where, Screen::page, n, record != nullptr ? record->endTime : 0.0);
         setUpSequence(ds, ps, catalogue, ps.sequenceNumber);
+        where.masses = {ps.dynamics.masses.m1, ps.dynamics.masses.m2, ps.dynamics.masses.m3};
+        where.stepSize = ps.dynamics.stepSize;
         announce(ds, where, Screen::run, n, ps.endTime);
         runSequence(ds, ps);
         // Only a run whose time has passed its end may be held there; "n" goes straight on.

@@ -270,7 +270,7 @@ TEST(Story, TheTemplateIsPrintedAndRefusesTheOtherModes) {
 
 // The stories that come with the program, every run of each drawn to its end.
 TEST(Story, TheExampleStoriesRunToTheirEnds) {
-    for (const char* name : {"pythagorean.toml", "unequal-triangle.toml"}) {
+    for (const char* name : {"pythagorean.toml", "unequal-triangle.toml", "figure-eight.toml"}) {
         SCOPED_TRACE(name);
         Story read;
         std::string error;

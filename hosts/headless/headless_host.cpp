@@ -68,4 +68,9 @@ void HeadlessHost::restoreDisplay(DisplayServices&) {
     restored = true;
 }
 
+void HeadlessHost::screenShown(DisplayServices& ds, const Whereabouts& where) {
+    if (onScreenShown)
+        onScreenShown(ds, where);
+}
+
 }  // namespace threebody

@@ -151,7 +151,7 @@ def test_installing_says_how_much_first_and_hides_apts_lines(stand_ins, uid, sud
     status, out, err = run(stand_ins, uid, sudo, terminal=terminal)
     assert status == 0, err
     lines = [line for line in err.splitlines() if line.startswith("install-deps:")]
-    assert lines[0] == ("install-deps: installing 14 packages (9 named, the rest what they "
+    assert lines[0] == ("install-deps: installing 14 packages (10 named, the rest what they "
                         "need): 0 B/12.5 MB to download, 61.2 MB more on disk"), err
     assert "Unpacking" not in err + out and "Setting up" not in err + out
     calls = apt_calls(stand_ins)

@@ -20,6 +20,11 @@ from xvfb_session import Failed, start_xvfb
 
 _figures = []
 
+# A bound on each wait for a key's effect, generous for a sanitizer build on a machine whose
+# every core is busy: the wait ends as soon as the effect shows, so it costs nothing when
+# things are fast. A wait that shows that nothing happens takes a time of its own instead.
+EFFECT_S = 30
+
 
 def pytest_addoption(parser):
     parser.addoption("--threebody", default=os.environ.get("THREEBODY"),
@@ -187,16 +192,15 @@ def launch(threebody, display, home):
         program.picture = Picture(*program.find_window())
         if wait_for_picture:
             p = program.picture
-            # A bound on the wait, generous for a sanitizer build starting on a busy machine.
             assert wait_for(lambda: p.colour_at(display.screen.shot(p.x, p.y, p.w, p.h), 20,
-                                                20) == LIGHT_BLUE, 20), \
+                                                20) == LIGHT_BLUE, EFFECT_S), \
                 f"the picture comes up; stderr: {program.error_text()!r}"
         return program
 
     yield start
     for program in started:
         program.stop()
-    wait_for(lambda: not display.windows(), 5)
+    wait_for(lambda: not display.windows(), EFFECT_S)
 
 
 @pytest.fixture
@@ -213,7 +217,7 @@ def shot_of(screen, program):
     return screen.shot(p.x, p.y, p.w, p.h)
 
 
-def wait_for_title(screen, program, wanted, timeout=3):
+def wait_for_title(screen, program, wanted, timeout=EFFECT_S):
     """Waits until the window's title matches wanted (a text, or a compiled pattern);
     returns it, or None."""
     def matches():
@@ -233,7 +237,7 @@ def unchanged_over(screen, program, data, seconds):
     return shot_of(screen, program).data == data
 
 
-def steady_picture(screen, program, timeout=3, hold=0.3):
+def steady_picture(screen, program, timeout=EFFECT_S, hold=0.3):
     """Waits until the picture stands for hold seconds (frames already on their way, which a
     slow build draws late, have been shown); returns its bytes, or None."""
     deadline = time.monotonic() + timeout
@@ -242,6 +246,24 @@ def steady_picture(screen, program, timeout=3, hold=0.3):
         if unchanged_over(screen, program, data, hold):
             return data
     return None
+
+
+def changed_from(screen, program, data, timeout=EFFECT_S):
+    """Waits until the picture is no longer data; returns its new bytes, or None."""
+    return wait_for(lambda: (lambda now: now if now != data else None)(
+        shot_of(screen, program).data), timeout, interval=0.01)
+
+
+def keys_in_turn(screen, program, *keys):
+    """Types keys on screens that stand still (the title, a page), one at a time, each only
+    once the picture has stood and then changed after the one before: the next key never
+    arrives before the screen the last one leads to."""
+    for key in keys:
+        before = steady_picture(screen, program)
+        assert before is not None, f"the picture stands before {key}"
+        program.keys(key)
+        assert changed_from(screen, program, before) is not None, \
+            f"the picture changes after {key} ({screen.title(program.window)!r})"
 
 
 __all__ = ["pytest_addoption", "pytest_configure", "pytest_terminal_summary", "threebody",

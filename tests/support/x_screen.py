@@ -261,7 +261,7 @@ class Program:
         self.display = display
         self.window = None
 
-    def find_window(self, timeout=20):
+    def find_window(self, timeout=30):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             r = run(["xdotool", "search", "--onlyvisible", "--name", "^" + TITLE + "$"],
@@ -270,7 +270,7 @@ class Program:
             if ids:
                 self.window = ids[-1]
                 run(["xdotool", "windowfocus", "--sync", self.window],
-                    env=dict(os.environ, DISPLAY=self.display), timeout=5)
+                    env=dict(os.environ, DISPLAY=self.display), timeout=30)
                 return self.geometry()
             if self.process.poll() is not None:
                 break

@@ -6,7 +6,6 @@ screen shows is checked exactly: Alt+S saves the window's picture, which must eq
     /usr/bin/python3 -m pytest tests/window/classroom_test.py --threebody build/release/app/threebody
 """
 
-import os
 import re
 import struct
 import subprocess
@@ -14,16 +13,14 @@ import time
 
 import pytest
 
-from window_fixtures import shot_of, steady_picture, unchanged_over, wait_for_title
-from x_screen import SURFACE_H, SURFACE_W, TITLE, wait_for
-
-try:
-    from PIL import Image
-except ImportError:
-    Image = None
+from saved_pictures import Renders, save, shows
+from window_fixtures import (EFFECT_S, changed_from, keys_in_turn, shot_of, steady_picture,
+                             unchanged_over, wait_for_title)
+from x_screen import BRIGHT_WHITE, LIGHT_BLUE, LIGHT_RED, TITLE, WHITE, viewport_census, wait_for
 
 DASH = " \u2014 "
 CAPS = "Caps Lock is on: only lowercase c and n act"
+UNPACED = re.compile(".*as fast as it goes.*")
 READOUT = re.compile(r".*sequence (\d+) of (\d+) \u00b7 t (\d+\.\d\d) of (\d+\.\d\d) \u00b7 (.*)")
 
 # A story whose step is a hundredth, so that the read-out's t names its step exactly: three
@@ -72,71 +69,35 @@ def title_of(screen, program):
     return screen.title(program.window)
 
 
-def surface_of_png(path):
-    """The 640 x 350 colour numbers of a paletted PNG, from a 4:3 picture of any scale: each
-    surface row from the picture row whose centre falls on it."""
-    with Image.open(path) as im:
-        assert im.mode == "P", f"{path} is paletted"
-        w, h = im.size
-        px = im.tobytes()
-    scale = w // SURFACE_W
-    if h == SURFACE_H:
-        return [list(px[y * w:(y + 1) * w]) for y in range(h)]
-    rows = {}
-    for py in range(h):
-        rows.setdefault(((2 * py + 1) * SURFACE_H) // (2 * h), py)
-    return [[px[rows[sy] * w + sx * scale] for sx in range(SURFACE_W)] for sy in range(SURFACE_H)]
-
-
-class Renders:
-    """`threebody [args] --render SCREEN` as surfaces, each rendered once."""
-
-    def __init__(self, exe, folder):
-        self.exe, self.folder, self.done = exe, folder, {}
-
-    def __call__(self, name, *args):
-        key = (name, args)
-        if key not in self.done:
-            path = os.path.join(self.folder, f"render-{len(self.done)}.png")
-            r = subprocess.run([self.exe, *args, "--render", name, "-o", path],
-                               capture_output=True, text=True, timeout=60)
-            assert r.returncode == 0, f"--render {name} {args}: {r.stderr}"
-            self.done[key] = surface_of_png(path)
-        return self.done[key]
-
-
 @pytest.fixture
 def renders(threebody, scratch):
     return Renders(threebody, scratch)
 
 
-def save(screen, home):
-    """Alt+S: the surface of the picture it saves."""
-    before = set(home.files(".png"))
-    alt(screen, "s")
-    files = wait_for(lambda: [f for f in home.files(".png") if f not in before], 5, 0.01)
-    assert files, "Alt+S saves a picture"
-    return surface_of_png(os.path.join(home.pictures, files[0]))
-
-
-def shows(screen, home, surface, timeout=5):
-    """Whether the window comes to show exactly this surface within the timeout (saved again
-    and again until it does)."""
-    deadline = time.monotonic() + timeout
-    while True:
-        if save(screen, home) == surface:
-            return True
-        if time.monotonic() > deadline:
-            return False
-        time.sleep(0.1)
-
-
-def differing(a, b):
-    return sum(1 for ra, rb in zip(a, b) for x, y in zip(ra, rb) if x != y)
-
-
 def press(program, *keys):
     program.keys(*keys)
+
+
+def in_a_run(screen, program):
+    """Whether the viewport shows a run: its bodies' colours, and no narration. A run draws
+    only once the program has said it is in it."""
+    c = viewport_census(program.picture, shot_of(screen, program))
+    return c[LIGHT_RED] + c[BRIGHT_WHITE] + c[LIGHT_BLUE] > 0 and c[WHITE] == 0
+
+
+def run_is_on(screen, program):
+    assert wait_for(lambda: in_a_run(screen, program), EFFECT_S), \
+        f"the run is on ({title_of(screen, program)!r})"
+
+
+def as_fast_as_it_goes(screen, program):
+    """Alt+0, then Alt+= until the pace is as fast as it goes, and the title saying so: the
+    next key comes only once the pace is in force."""
+    alt(screen, "0")
+    for _ in range(20):
+        alt(screen, "equal")
+    assert wait_for_title(screen, program, UNPACED), \
+        f"the pace keys take it as fast as it goes ({title_of(screen, program)!r})"
 
 
 # --- Hold ---------------------------------------------------------------------------------
@@ -146,7 +107,7 @@ def test_hold_keeps_the_end_until_pause_and_keeps_the_keys(launch, screen, home,
                                                            figure):
     program = launch("--hold", "--rate", "max", "--start", "1")
     press(program, "space")
-    held = wait_for_title(screen, program, f"{TITLE}{DASH}run 1 ended; Pause goes on", 20)
+    held = wait_for_title(screen, program, f"{TITLE}{DASH}run 1 ended; Pause goes on")
     assert held, f"run 1's end is held ({title_of(screen, program)!r})"
     began = time.monotonic()
     assert shows(screen, home, renders("run1")), "the held picture equals --render run1"
@@ -159,7 +120,7 @@ def test_hold_keeps_the_end_until_pause_and_keeps_the_keys(launch, screen, home,
     assert "run 1 ended" in title_of(screen, program)
     # Pause goes on: page 2, which the waiting "x" answers at once, so run 2 runs and is held.
     screen.press_key("Pause")
-    assert wait_for_title(screen, program, f"{TITLE}{DASH}run 2 ended; Pause goes on", 20), \
+    assert wait_for_title(screen, program, f"{TITLE}{DASH}run 2 ended; Pause goes on"), \
         f"the key typed during the hold acted after it ({title_of(screen, program)!r})"
     assert shows(screen, home, renders("run2")), "run 2's held end equals --render run2"
 
@@ -170,18 +131,16 @@ def test_hold_toggles_and_n_never_holds(launch, screen, home, renders):
     assert wait_for_title(screen, program, f"{TITLE}{DASH}holding each run's end"), \
         "Alt+H says the hold is on"
     press(program, "space")
-    time.sleep(0.3)
+    run_is_on(screen, program)
     press(program, "n")
     assert shows(screen, home, renders("page2")), "a run ended by n goes straight to page 2"
     assert "ended" not in title_of(screen, program)
     # Off again: run 2 at full pace goes to page 3 by itself.
     alt(screen, "h")
     assert wait_for_title(screen, program, f"{TITLE}{DASH}not holding run ends")
-    alt(screen, "0")
-    for _ in range(20):
-        alt(screen, "equal")
+    as_fast_as_it_goes(screen, program)
     press(program, "space")
-    assert shows(screen, home, renders("page3"), 20), "without the hold, run 2 ends to page 3"
+    assert shows(screen, home, renders("page3")), "without the hold, run 2 ends to page 3"
 
 
 # --- Back, forward, title ----------------------------------------------------------------
@@ -210,10 +169,12 @@ def test_walk_keys(launch, screen, home, renders, what, args, keys, walk_key, ex
     if keys:
         before = steady_picture(screen, program)
         press(program, *keys)
-        assert wait_for(lambda: shot_of(screen, program).data != before, 10)
+        assert changed_from(screen, program, before)
+    # The walk key is taken from where the program stands: in a run only once it draws.
+    if " in run " in what:
+        run_is_on(screen, program)
     if "credits" in what:
-        assert shows(screen, home, renders("credits"), 20)
-    time.sleep(0.3)
+        assert shows(screen, home, renders("credits"))
     alt(screen, walk_key)
     assert shows(screen, home, renders(expected)), f"{what} shows {expected}"
     # It stays there: the arrow's own key never reached the program.
@@ -226,15 +187,15 @@ def test_back_from_a_run_replays_it_with_what_carried_over(launch, screen, home,
     # the very picture --render run6 draws, only possible with the masses and the window kept.
     program = launch("--start", "6", "--rate", "200")
     press(program, "space")
-    time.sleep(0.5)
+    run_is_on(screen, program)
     alt(screen, "Left")
     assert shows(screen, home, renders("page6")), "Alt+Left in run 6 shows page 6"
+    # The hold and the pace in force before the run starts.
     alt(screen, "h")
-    alt(screen, "0")
-    for _ in range(20):
-        alt(screen, "equal")
+    assert wait_for_title(screen, program, re.compile(".*holding each run's end.*"))
+    as_fast_as_it_goes(screen, program)
     press(program, "space")
-    assert wait_for_title(screen, program, re.compile(".*run 6 ended; Pause goes on.*"), 30)
+    assert wait_for_title(screen, program, re.compile(".*run 6 ended; Pause goes on.*"))
     assert shows(screen, home, renders("run6")), "run 6's end equals --render run6"
 
 
@@ -253,17 +214,44 @@ def test_walk_keys_in_a_story(launch, screen, home, renders, tmp_path):
         "back from a story's credits is its last page"
 
 
+NO_READOUT = re.compile("[^\u00b7]*")
+NOT_PAUSED = re.compile("(?!.*paused).*")
+
+
+def host_keys_in_turn(screen, program, keys):
+    """Alt with each key, the next only once the window shows the last one's effect (for
+    Alt+Period and Alt+Left outside a run there is none to see)."""
+    on = {"i": False, "k": False, "p": False}
+    for key in keys:
+        alt(screen, key)
+        if key == "h":
+            on["h"] = not on.get("h", False)
+            wanted = re.compile(".*holding each run's end.*" if on["h"] else
+                                ".*not holding run ends.*")
+            assert wait_for_title(screen, program, wanted), title_of(screen, program)
+        elif key in on:
+            on[key] = not on[key]
+            if key == "k":
+                assert wait_for(lambda: (panel_border_shown(screen, program) > 20) == on["k"],
+                                EFFECT_S), f"Alt+K: the key panel {'on' if on['k'] else 'off'}"
+            else:
+                wanted = {("i", True): re.compile(".*\u00b7.*"), ("i", False): NO_READOUT,
+                          ("p", True): re.compile(".*paused.*"), ("p", False): NOT_PAUSED}
+                assert wait_for_title(screen, program, wanted[key, on[key]]), \
+                    f"Alt+{key}: {title_of(screen, program)!r}"
+
+
 def test_host_keys_never_reach_the_program(launch, screen, home, renders):
     program = launch()
-    for key in ("h", "h", "i", "i", "k", "k", "period", "p", "p", "Left"):
-        alt(screen, key)
+    host_keys_in_turn(screen, program, ("h", "h", "i", "i", "k", "k", "period", "p", "p", "Left"))
+    # A host key that reached the program would end the title within a frame or two: half a
+    # second shows that none did.
     time.sleep(0.5)
     assert save(screen, home) == renders("title"), "the title still waits for its key"
-    press(program, "space", "space")
+    keys_in_turn(screen, program, "space", "space")
     assert shows(screen, home, renders("page1"))
-    for key in ("h", "h", "i", "i", "k", "k", "period", "p", "p"):
-        alt(screen, key)
-    time.sleep(0.5)
+    host_keys_in_turn(screen, program, ("h", "h", "i", "i", "k", "k", "period", "p", "p"))
+    time.sleep(0.5)  # as above: long enough for a stray key to turn the page
     assert save(screen, home) == renders("page1"), "page 1 still waits for its key"
 
 
@@ -306,9 +294,9 @@ def readout(screen, program):
 
 def paused_readout(screen, program):
     """The read-out's t once it has settled (it is rewritten at most four times a second)."""
-    last = None
-    for _ in range(40):
-        time.sleep(0.3)
+    last, deadline = None, time.monotonic() + EFFECT_S
+    while time.monotonic() < deadline:
+        time.sleep(0.3)  # longer than the read-out's quarter second between rewrites
         m = readout(screen, program)
         if m and last and m.group(3) == last.group(3):
             return m
@@ -327,7 +315,9 @@ def test_steps_while_paused(launch, screen, home, threebody, tmp_path, figure, r
                      "61" if rate == "61" else "125")
     alt(screen, "i")
     press(program, "space")
-    time.sleep(0.4 if rate != "61" else 1.2)
+    # Paused some way into the run, as the read-out tells.
+    assert wait_for(lambda: (lambda m: m and float(m.group(3)) >= 0.3)(readout(screen, program)),
+                    EFFECT_S), f"run 1 goes on ({title_of(screen, program)!r})"
     screen.press_key("Pause")
     for _ in range(doublings):
         alt(screen, "equal")
@@ -343,7 +333,7 @@ def test_steps_while_paused(launch, screen, home, threebody, tmp_path, figure, r
     assert f"{rows[s0][0]:.2f}" == first.group(3), "t as --trajectory gives it, rounded"
     alt(screen, "period")
     second = wait_for(lambda: (lambda m: m if m and m.group(3) != first.group(3) else None)(
-        readout(screen, program)), 3)
+        readout(screen, program)), EFFECT_S)
     assert second, "Alt+Period moves the read-out on"
     second = paused_readout(screen, program)
     s1 = round(float(second.group(3)) / 0.01)
@@ -362,8 +352,9 @@ def test_steps_while_paused(launch, screen, home, threebody, tmp_path, figure, r
 def test_step_does_nothing_outside_a_paused_run(launch, screen, home, renders):
     program = launch("--start", "2")
     screen.press_key("Pause")
+    assert wait_for_title(screen, program, re.compile(".*paused.*"))
     alt(screen, "period")
-    time.sleep(0.5)
+    time.sleep(0.5)  # a step would show within a frame or two: half a second shows none
     assert save(screen, home) == renders("page2"), "Alt+Period on a paused page does nothing"
     screen.press_key("Pause")
     assert program.process.poll() is None
@@ -372,10 +363,11 @@ def test_step_does_nothing_outside_a_paused_run(launch, screen, home, renders):
 def test_the_readout(launch, screen, home, figure):
     program = launch("--start", "3")
     alt(screen, "i")
-    m = wait_for(lambda: readout(screen, program), 3)
+    m = wait_for(lambda: readout(screen, program), EFFECT_S)
     assert m and m.group(1, 2, 3, 4, 5) == ("3", "8", "0.00", "10.00", "2,000 steps a second"), \
         title_of(screen, program)
     press(program, "space")
+    run_is_on(screen, program)
     # Counted over two seconds of run 3: never more than four new titles a second.
     changes, last, began = 0, None, time.monotonic()
     seen = []
@@ -399,29 +391,29 @@ def test_the_readout(launch, screen, home, figure):
 def test_loop_starts_again_with_the_start_up_state(launch, screen, home, renders):
     program = launch("--loop", "--hold", "--rate", "max", "--start", "8")
     press(program, "space")
-    assert wait_for_title(screen, program, f"{TITLE}{DASH}run 8 ended; Pause goes on", 30)
+    assert wait_for_title(screen, program, f"{TITLE}{DASH}run 8 ended; Pause goes on")
     screen.press_key("Pause")
-    assert shows(screen, home, renders("credits"), 10)
+    assert shows(screen, home, renders("credits"))
     press(program, "c")
-    time.sleep(0.4)
+    time.sleep(0.4)  # an end of the credits would show within a frame or two
     assert save(screen, home) == renders("credits"), "c on the credits does nothing"
     press(program, "x")
     assert shows(screen, home, renders("title")), "a key on the credits: the title again"
     assert program.process.poll() is None
-    press(program, "space", "space")
+    keys_in_turn(screen, program, "space", "space")
     assert shows(screen, home, renders("page1"))
     press(program, "space")
     # Run 1 drawn in the start-up world window, not the one run 8 left.
-    assert wait_for_title(screen, program, f"{TITLE}{DASH}run 1 ended; Pause goes on", 30)
+    assert wait_for_title(screen, program, f"{TITLE}{DASH}run 1 ended; Pause goes on")
     assert shows(screen, home, renders("run1")), "run 1 again equals --render run1"
 
 
-def test_without_loop_the_credits_end(launch, screen):
+def test_without_loop_the_credits_end(launch, screen, home, renders):
     program = launch("--rate", "max", "--start", "8")
     press(program, "space")
-    time.sleep(1.5)
+    assert shows(screen, home, renders("credits")), "run 8 ends to the credits"
     press(program, "x")
-    assert program.wait(10) == 0
+    assert program.wait(EFFECT_S) == 0
 
 
 # --- Key panel, Caps Lock -----------------------------------------------------------------
@@ -440,18 +432,20 @@ def test_key_panel(launch, screen, home, renders):
     assert shows(screen, home, renders("page1"))
     assert panel_border_shown(screen, program) == 0
     alt(screen, "k")
-    assert wait_for(lambda: panel_border_shown(screen, program) > 20, 3), "Alt+K shows it"
+    assert wait_for(lambda: panel_border_shown(screen, program) > 20, EFFECT_S), \
+        "Alt+K shows it"
     assert save(screen, home) == renders("page1"), "Alt+S saves the picture without the panel"
     alt(screen, "k")
-    assert wait_for(lambda: panel_border_shown(screen, program) == 0, 3), "Alt+K again: gone"
+    assert wait_for(lambda: panel_border_shown(screen, program) == 0, EFFECT_S), \
+        "Alt+K again: gone"
 
 
 def test_caps_lock(launch, screen):
     program = launch()
     screen.press_key("Caps_Lock")
-    time.sleep(0.5)
+    time.sleep(0.5)  # the title would say it within a frame or two
     assert CAPS not in title_of(screen, program), "not on the title"
-    press(program, "space", "space")
+    keys_in_turn(screen, program, "space", "space")
     assert wait_for_title(screen, program, f"{TITLE}{DASH}{CAPS}"), \
         f"on a page with Caps Lock on ({title_of(screen, program)!r})"
     screen.press_key("Caps_Lock")

@@ -17,6 +17,7 @@ import time
 import pytest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from window_fixtures import EFFECT_S  # noqa: E402
 from xvfb_session import Failed, start_xvfb  # noqa: E402
 from x_screen import (PALETTE, TITLE, LIGHT_BLUE, Program, Screen, missing_tools,  # noqa: E402
                       read_png, wait_for)
@@ -110,7 +111,7 @@ def picture_box(shot, x, y, w, h):
     return (x + across[0], y + down[0], across[1] - across[0] + 1, down[1] - down[0] + 1)
 
 
-def find_window(display, program, timeout=20):
+def find_window(display, program, timeout=EFFECT_S):
     """The program's window by its process: the title carries news (not plain ASCII) from the
     first frame, which a search by name does not read."""
     def found():
@@ -126,7 +127,7 @@ def find_window(display, program, timeout=20):
 
 def resize(display, program, w, h):
     xdotool(display, "windowsize", "--sync", program.window, str(w), str(h))
-    return wait_for(lambda: program.geometry()[2:] == (w, h), 5)
+    return wait_for(lambda: program.geometry()[2:] == (w, h), EFFECT_S)
 
 
 def test_a_window_too_small_for_integer_scaling_is_drawn_sharp_at_four_by_three(
@@ -142,7 +143,7 @@ def test_a_window_too_small_for_integer_scaling_is_drawn_sharp_at_four_by_three(
         xdotool(display, "windowmove", "--sync", program.window, "0", "0")
         assert resize(display, program, 960, 720), f"the window is 960 x 720 ({program.geometry()})"
         # Too small for 2 x 3 whole multiples: the title says so for five seconds.
-        assert wait_for_title(display, program, TITLE + DASH + NEWS, 5), \
+        assert wait_for_title(display, program, TITLE + DASH + NEWS, EFFECT_S), \
             f"the title says {NEWS!r} ({title_of(display, program.window)!r})"
         shown_at = time.monotonic()
 
@@ -155,7 +156,7 @@ def test_a_window_too_small_for_integer_scaling_is_drawn_sharp_at_four_by_three(
             box = picture_box(shot, x, y, w, h)
             return (shot, box) if light_blue(shot.rgb(box[0] + 2, box[1] + 2)) else None
 
-        got = wait_for(picture_settled, 10, interval=0.1)
+        got = wait_for(picture_settled, EFFECT_S, interval=0.1)
         assert got, "the run's picture comes up"
         shot, (px, py, pw, ph) = got
         assert pw / ph == pytest.approx(4 / 3, rel=0.01), \
@@ -167,9 +168,9 @@ def test_a_window_too_small_for_integer_scaling_is_drawn_sharp_at_four_by_three(
 
         # Paused meanwhile: the news stays in front of "paused", then "paused" stays alone.
         program.keys("alt+p")
-        assert wait_for_title(display, program, TITLE + DASH + NEWS + DASH + "paused", 3), \
+        assert wait_for_title(display, program, TITLE + DASH + NEWS + DASH + "paused", EFFECT_S), \
             f"news in front of paused ({title_of(display, program.window)!r})"
-        assert wait_for_title(display, program, TITLE + DASH + "paused", 8), \
+        assert wait_for_title(display, program, TITLE + DASH + "paused", EFFECT_S), \
             f"the news goes, paused stays ({title_of(display, program.window)!r})"
         lasted = time.monotonic() - shown_at
         assert 4.5 <= lasted <= 7.0, f"the news shows for five seconds ({lasted:.1f} s)"
@@ -179,11 +180,11 @@ def test_a_window_too_small_for_integer_scaling_is_drawn_sharp_at_four_by_three(
         assert resize(display, program, 1400, 1100)
         x, y, w, h = program.geometry()
         assert wait_for(lambda: picture_box(screen.shot(x, y, w, h), x, y, w, h) ==
-                        (x + 60, y + 25, 1280, 1050), 5), \
+                        (x + 60, y + 25, 1280, 1050), EFFECT_S), \
             "at 1400 x 1100, 2 x 3 whole multiples, centred"
         assert title_of(display, program.window) == TITLE + DASH + "paused"
         assert resize(display, program, 1366, 768)
-        assert wait_for_title(display, program, TITLE + DASH + NEWS + DASH + "paused", 5), \
+        assert wait_for_title(display, program, TITLE + DASH + NEWS + DASH + "paused", EFFECT_S), \
             f"at 1366 x 768 the news again ({title_of(display, program.window)!r})"
         lines = program.error_text().splitlines()
         assert lines == ["threebody: " + NEWS], "said once on stderr"
@@ -205,17 +206,19 @@ def test_a_failed_save_names_the_folder_for_five_seconds(exe, x_server, tmp_path
     try:
         find_window(display, program)
         x, y, w, h = program.geometry()
-        assert wait_for(lambda: light_blue(screen.shot(x, y, w, h).rgb(x + w // 2, y + 5)), 10), \
+        assert wait_for(lambda: light_blue(screen.shot(x, y, w, h).rgb(x + w // 2, y + 5)),
+                        EFFECT_S), \
             "the title screen comes up"
         program.keys("alt+p")
-        assert wait_for_title(display, program, TITLE + DASH + "paused", 3)
+        assert wait_for_title(display, program, TITLE + DASH + "paused", EFFECT_S)
         program.keys("alt+s")
         failure = (f"could not save in {home}: Not a directory "
                    f"(cannot make {home}/Pictures: Not a directory)")
-        assert wait_for_title(display, program, TITLE + DASH + failure + DASH + "paused", 5), \
+        assert wait_for_title(display, program, TITLE + DASH + failure + DASH + "paused",
+                              EFFECT_S), \
             f"the failure names the folder ({title_of(display, program.window)!r})"
         shown = time.monotonic()
-        assert wait_for_title(display, program, TITLE + DASH + "paused", 9), \
+        assert wait_for_title(display, program, TITLE + DASH + "paused", EFFECT_S), \
             f"and goes, paused staying ({title_of(display, program.window)!r})"
         lasted = time.monotonic() - shown
         assert 4.0 <= lasted <= 6.5, f"after five seconds ({lasted:.2f} s)"

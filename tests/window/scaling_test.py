@@ -12,6 +12,7 @@ import struct
 
 import pytest
 
+from window_fixtures import EFFECT_S
 from x_screen import PALETTE, SURFACE_H, rendered_surface, run, wait_for
 
 SCREEN_SIZE = (2048, 1536)
@@ -61,7 +62,7 @@ def test_scaling_shows_every_surface_row_unsmoothed(threebody, launch, screen, d
         return (s, wx, wy, rows) if rows[0] == expected[0] and rows[-1] == expected[-1] \
             else None
 
-    got = wait_for(settled, 10, interval=0.1)
+    got = wait_for(settled, EFFECT_S, interval=0.1)
     assert got is not None, \
         f"--scaling {mode}: the title fills {pw} x {ph} at ({px}, {py}) of the {ww} x {wh} window"
     s, wx, wy, rows = got
@@ -99,4 +100,4 @@ def test_scaling_shows_every_surface_row_unsmoothed(threebody, launch, screen, d
         assert heights_seen == [4, 5], \
             f"--scaling nearest: surface rows 4 or 5 screen rows each ({heights_seen})"
     program.process.send_signal(signal.SIGTERM)
-    assert program.wait(5) == 0, f"--scaling {mode}: SIGTERM ends it with status 0"
+    assert program.wait(EFFECT_S) == 0, f"--scaling {mode}: SIGTERM ends it with status 0"

@@ -13,7 +13,7 @@ import subprocess
 import pytest
 
 from x_screen import (SURFACE_H, SURFACE_W, TITLE, Picture, Program, read_png, run, wait_for)
-from window_fixtures import shot_of, wait_for_title
+from window_fixtures import EFFECT_S, shot_of, wait_for_title
 
 DASH = " \u2014 "
 # The window's starting pace, in steps a second.
@@ -65,7 +65,7 @@ def matches_render(picture, shot, surface, others):
     return min(shares)
 
 
-def comes_to_show(screen, program, surface, others, timeout=5):
+def comes_to_show(screen, program, surface, others, timeout=EFFECT_S):
     return wait_for(lambda: matches_render(program.picture, shot_of(screen, program), surface,
                                            others) > 0.98, timeout) is not None
 
@@ -90,7 +90,7 @@ def open_alone(threebody, display, home):
                       env=display.env).stdout.split()
             return ids[-1] if ids else program.process.poll() is not None
 
-        found = wait_for(window, 20)
+        found = wait_for(window, EFFECT_S)
         assert isinstance(found, str), \
             f"the window appears (status {program.process.poll()}); " \
             f"stderr: {program.error_text()!r}"
@@ -102,10 +102,10 @@ def open_alone(threebody, display, home):
     yield start
     for program in started:
         program.stop()
-    wait_for(lambda: not display.windows(), 5)
+    wait_for(lambda: not display.windows(), EFFECT_S)
 
 
-def stderr_lines(program, count, timeout=5):
+def stderr_lines(program, count, timeout=EFFECT_S):
     """The lines on stderr once there are at least count of them, or what there is then."""
     wait_for(lambda: len(program.error_text().splitlines()) >= count, timeout)
     return program.error_text().splitlines()
@@ -160,7 +160,7 @@ def test_a_bad_story_alone_is_told_in_the_title_until_a_key(threebody, open_alon
     wanted = TITLE + DASH + said[0]
 
     program = open_alone(story)
-    assert wait_for_title(screen, program, wanted, 5) is not None, \
+    assert wait_for_title(screen, program, wanted) is not None, \
         f"the title shows the message {said[0]!r} ({screen.title(program.window)!r})"
     # News goes after five seconds; this message stays until a key. Watched for longer than
     # news stays.
@@ -173,7 +173,7 @@ def test_a_bad_story_alone_is_told_in_the_title_until_a_key(threebody, open_alon
         f"stderr says what --render says ({program.error_text()!r})"
 
     program.keys("x")
-    status = program.wait(5)
+    status = program.wait(EFFECT_S)
     assert status == 2, f"a key ends the program with status 2 ({status})"
 
 
@@ -205,7 +205,7 @@ def test_long_runs_are_told_as_the_story_opens_and_as_they_begin(threebody, open
     pages = {n: rendered(threebody, scratch, f"page{n}", story) for n in (1, 2)}
     program = open_alone(story)
 
-    opening = wait_for_title(screen, program, re.compile(re.escape(TITLE + DASH) + ".+"), 5)
+    opening = wait_for_title(screen, program, re.compile(re.escape(TITLE + DASH) + ".+"))
     assert opening is not None and runs_told(opening) == LONG_RUNS, \
         f"as the story opens the title names runs 2 and 4 and their minutes, {LONG_RUNS} " \
         f"({opening!r})"
@@ -213,7 +213,7 @@ def test_long_runs_are_told_as_the_story_opens_and_as_they_begin(threebody, open
     assert len(lines) == 1 and runs_told(lines[0]) == LONG_RUNS, \
         f"and one line on stderr does ({lines})"
 
-    assert wait_for_title(screen, program, TITLE, 10) is not None, \
+    assert wait_for_title(screen, program, TITLE) is not None, \
         f"the news goes after a while ({screen.title(program.window)!r})"
     program.keys("x")
     assert comes_to_show(screen, program, pages[1], [pages[2]]), "a key: the first page"
@@ -223,7 +223,7 @@ def test_long_runs_are_told_as_the_story_opens_and_as_they_begin(threebody, open
     assert screen.title(program.window) == TITLE, \
         f"run 1, not long, was not told ({screen.title(program.window)!r})"
     program.keys("x")
-    began = wait_for_title(screen, program, re.compile(re.escape(TITLE + DASH) + ".+"), 5)
+    began = wait_for_title(screen, program, re.compile(re.escape(TITLE + DASH) + ".+"))
     assert began is not None and runs_told(began) == {2: LONG_RUNS[2]}, \
         f"as run 2 begins the title names it and its {LONG_RUNS[2]} minutes ({began!r})"
     assert stderr_lines(program, 2, timeout=0) == lines, \

@@ -12,7 +12,7 @@ import os
 import pytest
 
 from x_screen import CYAN, WHITE, YELLOW, wait_for
-from window_fixtures import shot_of
+from window_fixtures import EFFECT_S, shot_of
 
 ROUNDS = int(os.environ.get("THREEBODY_ROUNDS", "20"))
 
@@ -30,19 +30,25 @@ def title_shown(program, screen):
 def break_end(program, screen):
     program.keys("ctrl+Pause")
     # "Hit any key to return to system" on row 19, below "*Break*".
-    assert wait_for(lambda: cell_count(program, screen, 19, 1, 22, WHITE) > 30, 20), \
+    assert wait_for(lambda: cell_count(program, screen, 19, 1, 22, WHITE) > 30, EFFECT_S), \
         "the break prompt appears"
     # The prompt listens only after a short pause that the screen does not show, and keys
     # typed during it are dropped: Enter is pressed until the program ends.
-    wait_for(lambda: program.process.poll() is not None or program.keys("Return"), 20,
+    wait_for(lambda: program.process.poll() is not None or program.keys("Return"), EFFECT_S,
              interval=0.25)
 
 
 def credits_end(program, screen):
-    # Past the title, the introduction and eight pages and runs, each ended by n.
-    program.keys(*(["n"] * 18), delay_ms=40)
+    # Past the title, the introduction and eight pages and runs, each ended by n, each n once
+    # the picture has changed after the one before: a stalled program sees no more keys than
+    # its queue holds.
+    for _ in range(18):
+        before = shot_of(screen, program).data
+        program.keys("n")
+        assert wait_for(lambda: shot_of(screen, program).data != before, EFFECT_S), \
+            "the picture changes after n"
     assert wait_for(lambda: cell_count(program, screen, 4, 30, 37, CYAN) > 20 and
-                    cell_count(program, screen, 5, 30, 46, YELLOW) > 20, 20), \
+                    cell_count(program, screen, 5, 30, 46, YELLOW) > 20, EFFECT_S), \
         "the credits appear"
     program.keys("space")
 
@@ -58,9 +64,9 @@ def test_end_is_clean_every_time(launch, display, screen, figure, end):
     for i in range(ROUNDS):
         program = launch(interactive=True)
         try:
-            assert wait_for(lambda: title_shown(program, screen), 20), "the title comes up"
+            assert wait_for(lambda: title_shown(program, screen), EFFECT_S), "the title comes up"
             end(program, screen)
-            status = program.wait(20)
+            status = program.wait(EFFECT_S)
             err = program.error_text()
             if status != 0 or err != "":
                 bad.append(f"round {i + 1}: status {status}, stderr {err.strip()[:200]!r}")
@@ -69,7 +75,7 @@ def test_end_is_clean_every_time(launch, display, screen, figure, end):
         finally:
             program.stop()
         # The next round's search must not find this round's window.
-        wait_for(lambda: not display.windows(), 5)
+        wait_for(lambda: not display.windows(), EFFECT_S)
     figure(f"{end.__name__}: {ROUNDS - len(bad)} of {ROUNDS} clean ends")
     assert not bad, f"status 0 and nothing on stderr, {ROUNDS} times out of {ROUNDS}:\n" + \
         "\n".join(bad)

@@ -16,7 +16,7 @@ from x_screen import (BLACK, BRIGHT_WHITE, CYAN, LIGHT_BLUE, LIGHT_CYAN, LIGHT_M
                       LIGHT_RED, SCREEN_H, SCREEN_W, WHITE, YELLOW, Picture, close_to,
                       missing_tools, rendered_surface, run, viewport_census,
                       wait_for)
-from window_fixtures import shot_of
+from window_fixtures import EFFECT_S, keys_in_turn, shot_of
 
 TOOLS = ("xprop",)
 timing = pytest.mark.timing
@@ -57,7 +57,7 @@ def credits_shown(picture, s):
     return picture.cells(s, 4, 30, 37)[CYAN] > 20 and picture.cells(s, 5, 30, 46)[YELLOW] > 20
 
 
-def seen(screen, program, predicate, timeout=5, interval=0.02):
+def seen(screen, program, predicate, timeout=EFFECT_S, interval=0.02):
     """The first grab for which predicate(picture, grab) holds, or None after the timeout."""
     def look():
         s = shot_of(screen, program)
@@ -72,7 +72,7 @@ def on_title(launch, screen, *args, **kwargs):
 
 
 def to_first_page(program, screen):
-    program.keys("x", "x")
+    keys_in_turn(screen, program, "x", "x")
     assert seen(screen, program, lambda p, s: narration(p, s) and panel_shown(p, s)), \
         "the first page comes up, with the panel"
 
@@ -80,7 +80,7 @@ def to_first_page(program, screen):
 def into_a_run(program, screen):
     """From the title through the introduction and the first page into run 1, which is known
     to be on once its discs show."""
-    program.keys("x", "x", "x")
+    keys_in_turn(screen, program, "x", "x", "x")
     assert seen(screen, program, lambda p, s: viewport_census(p, s)[LIGHT_RED] > 0), "run 1 is on"
 
 
@@ -129,9 +129,9 @@ def test_ordinary_and_extended_keys_lead_to_the_first_page(launch, screen):
     program = on_title(launch, screen)
     program.keys("ctrl+c")
     assert seen(screen, program, lambda p, s: p.cells(s, 10, 30, 62)[WHITE] > 20 and
-                not title_is_shown(p, s), 3), "Ctrl+C on the title brings the introduction"
+                not title_is_shown(p, s)), "Ctrl+C on the title brings the introduction"
     program.keys("Right")
-    shot = seen(screen, program, panel_shown, 3)
+    shot = seen(screen, program, panel_shown)
     assert shot is not None, \
         "after the introduction (ended by an arrow key) the key-help panel shows: a black " \
         "block with white text"
@@ -179,7 +179,7 @@ def test_holding_c_wipes_again_and_again(launch, screen, display):
                 short[0] += 1
             return short[0] >= 5
 
-        assert wait_for(animating, 5), \
+        assert wait_for(animating, EFFECT_S), \
             f"holding c animates: short trails again and again (against {trail(before)} before)"
     finally:
         subprocess.run(["xdotool", "keyup", "c"], env=display.env, timeout=10)
@@ -206,9 +206,9 @@ def test_the_walk_reaches_the_credits_and_a_key_ends_it(launch, screen, display)
     # An end shows at once; watched for 0.7 s, the credits must not end.
     assert program.wait(0.7) is None, "'c' does not end the credits"
     program.keys("space")
-    status = program.wait(5)
+    status = program.wait(EFFECT_S)
     assert status == 0, f"another key on the credits ends the program with status 0 ({status})"
-    assert wait_for(lambda: not display.windows(), 3), "the window is gone"
+    assert wait_for(lambda: not display.windows(), EFFECT_S), "the window is gone"
 
 
 def test_a_resized_window_letterboxes_the_picture(launch, screen, display):
@@ -228,7 +228,7 @@ def test_a_resized_window_letterboxes_the_picture(launch, screen, display):
             s.rgb(wx + 1003, wy + 300), BLACK)
         return left and inside and right and edge
 
-    assert wait_for(letterboxed, 3), \
+    assert wait_for(letterboxed, EFFECT_S), \
         "resized to 1200 x 600 the picture is 800 x 600 in the middle, black either side"
 
 
@@ -311,7 +311,7 @@ def test_the_break_on_the_title_asks_for_a_key(launch, screen):
     program.keys("ctrl+Pause")
     # The title leaves the cursor on row 18, column 1: "*Break*" goes there, the prompt on
     # the next row.
-    shot = seen(screen, program, lambda p, s: p.cells(s, 19, 1, 22)[WHITE] > 30, 3)
+    shot = seen(screen, program, lambda p, s: p.cells(s, 19, 1, 22)[WHITE] > 30)
     assert shot is not None, "Ctrl+Pause brings the closing prompt on row 19"
     brk = picture.cells(shot, 18, 1, 7)
     assert brk[WHITE] > 20 and brk[BLACK] > brk[WHITE], "'*Break*' stands on row 18 in black cells"
@@ -321,7 +321,7 @@ def test_the_break_on_the_title_asks_for_a_key(launch, screen):
     # An end would come at once; watched for a second, the prompt must stay.
     assert program.wait(1.0) is None, "the prompt waits for a key"
     program.keys("Return")
-    status = program.wait(5)
+    status = program.wait(EFFECT_S)
     assert status == 0, f"a key after the prompt ends the program with status 0 ({status})"
 
 
@@ -329,7 +329,7 @@ def test_ctrl_scroll_lock_in_a_run_ends_away_from_a_terminal(launch, screen):
     program = on_title(launch, screen)
     into_a_run(program, screen)
     program.keys("ctrl+Scroll_Lock")
-    status = program.wait(5)
+    status = program.wait(EFFECT_S)
     assert status == 0, \
         f"Ctrl+Scroll Lock in a run ends the program with status 0, no prompt ({status})"
 
@@ -341,7 +341,7 @@ def test_a_signal_ends_the_program(launch, screen, sig, in_run):
     if in_run:
         into_a_run(program, screen)
     program.process.send_signal(sig)
-    status = program.wait(5)
+    status = program.wait(EFFECT_S)
     assert status == 0, f"{signal.Signals(sig).name} ends the program with status 0 ({status})"
 
 
@@ -349,7 +349,7 @@ def test_closing_the_window_in_a_run_ends_the_program(launch, screen):
     program = on_title(launch, screen)
     into_a_run(program, screen)
     screen.ask_to_close(int(program.window))
-    status = program.wait(5)
+    status = program.wait(EFFECT_S)
     assert status == 0, f"closing the window in a run ends the program with status 0 ({status})"
 
 
@@ -357,7 +357,7 @@ def test_full_screen_and_alt_enter(launch, screen, window_manager):
     # Full screen is granted by a window manager.
     program = launch("--fullscreen", wait_for_picture=False)
     full = (0, 0, SCREEN_W, SCREEN_H)
-    assert wait_for(lambda: program.geometry() == full, 5), \
+    assert wait_for(lambda: program.geometry() == full, EFFECT_S), \
         f"--fullscreen covers the screen ({program.geometry()})"
     # 1280 x 1024 is taller than 4:3: the picture is 1280 x 960, with bars of 32 pixels above
     # and below.
@@ -370,18 +370,19 @@ def test_full_screen_and_alt_enter(launch, screen, window_manager):
                 picture.colour_at(s, 637, 347) == LIGHT_BLUE and
                 picture.colour_at(s, 388, 300) == BLACK)
 
-    assert wait_for(letterboxed, 3), \
+    assert wait_for(letterboxed, EFFECT_S), \
         "in full screen the picture is 1280 x 960 between black bars of 32 pixels"
     program.keys("alt+Return")
-    windowed = wait_for(lambda: (lambda g: g if g != full else None)(program.geometry()), 3)
+    windowed = wait_for(lambda: (lambda g: g if g != full else None)(program.geometry()), EFFECT_S)
     assert windowed is not None and abs(windowed[2] * 3 - windowed[3] * 4) <= 4, \
         f"Alt+Enter gives the 4:3 window back ({windowed})"
     program.keys("alt+Return")
-    assert wait_for(lambda: program.geometry() == full, 3), "Alt+Enter again gives full screen"
-    assert wait_for(lambda: title_is_shown(picture, screen.shot()), 3), \
+    assert wait_for(lambda: program.geometry() == full, EFFECT_S), \
+        "Alt+Enter again gives full screen"
+    assert wait_for(lambda: title_is_shown(picture, screen.shot()), EFFECT_S), \
         "Alt+Enter is not a key for the program: the title still waits"
     program.process.send_signal(signal.SIGTERM)
-    assert program.wait(5) == 0, "and SIGTERM ends it with status 0"
+    assert program.wait(EFFECT_S) == 0, "and SIGTERM ends it with status 0"
 
 
 # --- SDL's renderer --------------------------------------------------------------------------
@@ -439,7 +440,7 @@ def test_sdls_renderer_draws_the_title_and_a_run(threebody, launch, screen):
         picture.census(shot, 8, 154, 159, 279)[BLACK] > 10000, \
         "background, frame and panel in their colours during the run"
     program.process.send_signal(signal.SIGTERM)
-    status = program.wait(5)
+    status = program.wait(EFFECT_S)
     assert status == 0, \
         f"SIGTERM ends it with status 0 ({status}; stderr {program.error_text()[-600:]!r})"
 

@@ -6,9 +6,23 @@
 #include "driver/demonstration.h"
 #include "interactive/fit.h"
 
+namespace CLI {
+class App;
+}  // namespace CLI
+
 namespace threebody {
 
-enum class RunMode { window, trajectory, render, record, storyTemplate, help, version };
+enum class RunMode {
+    window,
+    trajectory,
+    render,
+    record,
+    describe,
+    soundTrack,
+    storyTemplate,
+    help,
+    version
+};
 
 struct CommandLine {
     RunMode mode = RunMode::window;
@@ -43,6 +57,16 @@ struct CommandLine {
     bool hold = false;
     // --presenter: Page Down and Page Up walk; each run's end held.
     bool presenter = false;
+    // The runs in words, captions and sound: --describe runN|all [--format text|vtt] [-o
+    // FILE], --record's --captions FILE.vtt, --sound-track runN -o FILE.wav, and
+    // --trajectory's --conserved. The names as given; the run numbers once checked (0: all).
+    std::string describeName;
+    int describeRun = 0;
+    bool captionsFormat = false;  // --format vtt
+    std::string captionsPath;
+    std::string soundTrackName;
+    int soundTrackRun = 0;
+    bool conserved = false;
 };
 
 struct ParseResult {
@@ -58,6 +82,13 @@ ParseResult parseCommandLine(int argc, const char* const* argv);
 // be among them, and intro only when there is an introduction page. Empty, or one line naming
 // the problem and what there is.
 std::string checkAgainstCatalogue(CommandLine& cl, const Catalogue& catalogue, bool intro);
+
+// The options of the runs in words, captions and sound, declared beside the others
+// (describe_options.cpp); the checks that need the parsed line, and those that need the
+// demonstration's runs. Empty, or one line naming the problem.
+void declareDescriptionOptions(CLI::App& app, CommandLine& cl);
+std::string checkDescriptionOptions(const CLI::App& app, CommandLine& cl);
+std::string checkDescriptionRuns(CommandLine& cl, int count);
 
 // The help, made from the same declarations that parse the command line.
 std::string usageText();

@@ -45,8 +45,10 @@ inline constexpr int lastFrameHeld_cs = 200;
 
 // Runs the demonstration headless, as renderScreen does, and writes the run as an animated
 // GIF. Returns the empty text, or one line saying what went wrong; on failure nothing is left
-// behind. A progress, as for renderScreen.
+// behind. A progress, as for renderScreen. With a captions path, the run's events also go
+// there as WebVTT captions on the recording's frames, written once the recording is in place;
+// a failure to write them is the failure reported.
 std::string recordRun(const Recording& recording, const DemonstrationOptions& options = {},
-                      Progress* progress = nullptr);
+                      Progress* progress = nullptr, const std::string& captionsPath = {});
 
 }  // namespace threebody

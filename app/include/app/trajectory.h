@@ -13,8 +13,10 @@ namespace threebody {
 // step count it stops after the first step whose t exceeds the record's end time, as an
 // undisturbed run does. Returns the number of steps taken. A progress, when given, is told of
 // every step.
+// With conserved, each row ends with two more columns, energy and angular_momentum: the total
+// energy and the angular momentum about the origin of its state (describe/conserved.h).
 long long writeTrajectory(const Catalogue& catalogue, int n, std::optional<long long> steps,
-                          std::ostream& out, Progress* progress = nullptr);
+                          std::ostream& out, Progress* progress = nullptr, bool conserved = false);
 // The same for the built-in sequences.
 long long writeTrajectory(int n, std::optional<long long> steps, std::ostream& out);
 

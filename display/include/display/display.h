@@ -93,6 +93,12 @@ struct Whereabouts {
     double endTime = 0;  // on a page and in its run: that run's end
     // The current run's time; read only on the program's own thread, at its polls.
     const double* simTime = nullptr;
+    // The current run's bodies, read as simTime is: twelve doubles, x of bodies 1-3, then y,
+    // x-velocity and y-velocity, as the integration holds them. In a run and at its end, the
+    // masses in force and the step size too, for a host that describes or sonifies the run.
+    const double* bodyState = nullptr;
+    std::array<double, 3> masses{};
+    double stepSize = 0;
 };
 
 // Thrown by a host at a poll or a wait of the program's thread to show another screen: the

@@ -48,6 +48,8 @@ class HeadlessHost final : public Host {
     // answers it. Either may end the program (endProgram).
     std::function<void(DisplayServices&)> onPoll;
     std::function<void(DisplayServices&)> onWait;
+    // Told where the demonstration stands each time the driver says, before it goes on.
+    std::function<void(DisplayServices&, const Whereabouts&)> onScreenShown;
 
     // What happened, for tests.
     std::uint64_t pollCount = 0;
@@ -66,6 +68,7 @@ class HeadlessHost final : public Host {
     void pauseBeforeClosingPrompt(DisplayServices& ds) override;
     void reportError(std::string_view message) override;
     void restoreDisplay(DisplayServices& ds) override;
+    void screenShown(DisplayServices& ds, const Whereabouts& where) override;
 
   private:
     void deliver(DisplayServices& ds, const ScriptedInput& input);
