@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "app/screen_names.h"
+#include "command_words.h"
+#include "interactive/playback.h"
 #include "interactive/rate.h"
 #include "presentation/catalogue.h"
+#include "story/grouped_digits.h"
 #include "story/story.h"
 
 namespace threebody {
@@ -37,6 +40,11 @@ std::optional<long long> wholeNumber(const std::string& text, long long high) {
     return v;
 }
 
+// The one line for a number out of its range, as every option words it.
+std::string notFromOneTo(const std::string& given, long long high) {
+    return "'" + given + "' is not a whole number from 1 to " + groupedDigits(high);
+}
+
 // The one check for every number option. It leaves the number in its plain form, because
 // CLI11's own conversion would read a leading 0 as octal or 0x as hexadecimal.
 CLI::Validator wholeNumberFromOneTo(long long high) {
@@ -47,9 +55,8 @@ CLI::Validator wholeNumberFromOneTo(long long high) {
                 text = std::to_string(*v);
                 return {};
             }
-            return "'" + text + "' is not " +
-                   (high == noLimit ? std::string("a positive whole number")
-                                    : "a whole number from 1 to " + std::to_string(high));
+            return high == noLimit ? "'" + text + "' is not a positive whole number"
+                                   : notFromOneTo(text, high);
         },
         "");
 }
@@ -68,51 +75,8 @@ CLI::Validator sequenceNumber() {
         "");
 }
 
-// The distance from one word to another in insertions, deletions, substitutions and swaps of
-// two neighbours, for the option a misspelt one meant.
-std::size_t editDistance(std::string_view a, std::string_view b) {
-    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
-    for (std::size_t i = 0; i <= a.size(); ++i)
-        d[i][0] = i;
-    for (std::size_t j = 0; j <= b.size(); ++j)
-        d[0][j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-        }
-    }
-    return d[a.size()][b.size()];
-}
-
-// The line for words the command line does not know: an option within two edits of one it
-// has is named as what was meant.
-std::string unknownWords(const CLI::App& app, const std::vector<std::string>& words) {
-    for (const std::string& word : words) {
-        if (!word.starts_with("-") || word == "-")
-            continue;
-        const std::string given = word.substr(0, word.find('='));
-        std::string closest;
-        std::size_t best = 3;
-        for (const CLI::Option* opt : app.get_options()) {
-            for (const std::string& name : opt->get_lnames()) {
-                const std::size_t d = editDistance(given, "--" + name);
-                if (d < best) {
-                    best = d;
-                    closest = "--" + name;
-                }
-            }
-        }
-        return "unknown option '" + given + "'" +
-               (closest.empty() ? std::string() : "; did you mean '" + closest + "'?");
-    }
-    return "unexpected argument '" + words.front() + "'";
-}
-
 std::string numberRangeError(long long n, int high) {
-    return "'" + std::to_string(n) + "' is not a whole number from 1 to " + std::to_string(high);
+    return notFromOneTo(std::to_string(n), high);
 }
 
 // The screens of a demonstration of count sequences, for a message.
@@ -174,6 +138,10 @@ class HelpFormatter : public CLI::Formatter {
         const std::string type = opt->get_type_name();
         return type.empty() ? std::string() : " " + type;
     }
+    // A story file may be given without --story, anywhere among the options.
+    std::string make_usage(const CLI::App*, std::string name) const override {
+        return "Usage: " + name + " [OPTIONS] [STORY.toml]\n";
+    }
     // CLI11 puts a blank line after each group and another before the next one's title: one
     // is enough.
     std::string make_help(const CLI::App* app, std::string name,
@@ -185,8 +153,9 @@ class HelpFormatter : public CLI::Formatter {
     }
 };
 
-// Every option once: its value, its check and how it goes with the others.
-void declareOptions(CLI::App& app, CommandLine& cl) {
+// Every option once: its value, its check and how it goes with the others. The words that are
+// no option's go into words.
+void declareOptions(CLI::App& app, CommandLine& cl, std::vector<std::string>& words) {
     app.description(
         "The planar three-body problem, shown as a narrated demonstration in a "
         "window.");
@@ -216,13 +185,13 @@ void declareOptions(CLI::App& app, CommandLine& cl) {
     app.add_flag("-q,--quiet", cl.quiet, "No progress line for --render, --record or --trajectory");
 
     const std::vector<CLI::Option*> windowOnly = {
-        app.add_option("--rate", cl.rate, "Steps a second, 1-10000000/max (2000); also --record")
+        app.add_option("--rate", cl.rate, "Steps a second, 1-10,000,000/max (2,000); also --record")
             ->type_name("N|max")
             ->transform(CLI::Validator(
                 [](std::string& text) -> std::string {
                     const std::optional<long long> rate = parseStepsPerSecond(text);
                     if (!rate)
-                        return "'" + text + "' is not a whole number from 1 to 10000000 or 'max'";
+                        return notFromOneTo(text, highestStepsPerSecond) + " or 'max'";
                     text = std::to_string(*rate);
                     return {};
                 },
@@ -301,6 +270,8 @@ void declareOptions(CLI::App& app, CommandLine& cl) {
     declareDescriptionOptions(app, cl);
     for (CLI::Option* opt : app.get_options())
         opt->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+    // A story file may stand anywhere among the options, as in threebody lesson.toml --hold.
+    app.add_option("FILE", words)->group("");
 }
 
 }  // namespace
@@ -308,31 +279,43 @@ void declareOptions(CLI::App& app, CommandLine& cl) {
 std::string usageText() {
     CLI::App app{"", "threebody"};
     CommandLine cl;
-    declareOptions(app, cl);
+    std::vector<std::string> words;
+    declareOptions(app, cl, words);
     return app.help();
 }
 
-ParseResult parseCommandLine(int argc, const char* const* argv) {
-    ParseResult result;
-    CommandLine& cl = result.commandLine;
+std::string parseCommandLine(int argc, const char* const* argv, CommandLine& cl) {
+    cl = CommandLine{};
     CLI::App app{"", "threebody"};
-    declareOptions(app, cl);
-    // A story file alone, as a file manager or the desktop entry gives it, opens the window.
-    if (argc == 2 && argv[1][0] != '-' && argv[1][0] != 0) {
-        cl.storyPath = argv[1];
-        cl.storyOpenedAlone = true;
-        cl.mode = RunMode::window;
-        result.ok = true;
-        return result;
-    }
+    std::vector<std::string> words;
+    declareOptions(app, cl, words);
+    if (std::string e = singleDashLongOption(app, argc, argv); !e.empty())
+        return e;
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         // CLI11 checks values and requirements before it looks at words it does not know; a
         // misspelt option is the problem to name, not the requirement it then leaves unmet.
         const std::vector<std::string> unknown = app.remaining();
-        result.error = unknown.empty() ? firstLine(e.what()) : unknownWords(app, unknown);
-        return result;
+        return unknown.empty() ? firstLine(e.what()) : unknownWords(app, unknown);
+    }
+    for (const std::string& word : words) {
+        const bool alone = argc == 2;
+        const std::string meant = word.empty() ? "" : closestOption(app, word);
+        if (word.empty() || !namesStoryFile(word, alone, meant)) {
+            return didYouMean("unexpected argument '" + word + "'", meant);
+        }
+        if (!cl.storyPath.empty()) {
+            return "two story files, '" + cl.storyPath + "' and '" + word +
+                   "'; a demonstration shows one";
+        }
+        if (cl.storyTemplate) {
+            return "--story-template prints the built-in sequences; '" + word + "' is a story file";
+        }
+        cl.storyPath = word;
+        // Alone, as a file manager or the desktop entry gives it: its errors are shown in the
+        // window too.
+        cl.storyOpenedAlone = alone;
     }
     if (app.count("--help") > 0) {
         cl.mode = RunMode::help;
@@ -359,45 +342,33 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
     const bool written = cl.mode == RunMode::describe || cl.mode == RunMode::soundTrack;
     if ((!picture && !written && app.count("--output") > 0) ||
         (!picture && app.count("--scale") > 0)) {
-        result.error = std::string(app.count("--output") > 0 ? "--output" : "--scale") +
-                       " requires --render or --record";
-        return result;
+        return std::string(app.count("--output") > 0 ? "--output" : "--scale") +
+               " requires --render or --record";
     }
     if (cl.mode == RunMode::record) {
         if (cl.scale > 4) {
-            result.error =
-                "--scale: '" + std::to_string(cl.scale) + "' is not a whole number from 1 to 4";
-            return result;
+            return "--scale: " + notFromOneTo(std::to_string(cl.scale), 4);
         }
         if (cl.scale == 0)
             cl.scale = 1;
         if (cl.rate == 0) {
-            result.error =
-                "--rate: 'max' is for the window only; a recording takes 1 to "
-                "10000000 steps a second";
-            return result;
+            return "--rate: 'max' is for the window only; a recording takes 1 to " +
+                   paceText(highestStepsPerSecond);
         }
         if (const std::string ext = extensionOf(cl.outputPath); ext == "png" || ext == "apng") {
-            result.error = "--record writes a GIF; '" + cl.outputPath + "' names a PNG file";
-            return result;
+            return "--record writes a GIF; '" + cl.outputPath + "' names a PNG file";
         }
     }
-    if (result.error = checkDescriptionOptions(app, cl); !result.error.empty())
-        return result;
+    if (std::string error = checkDescriptionOptions(app, cl); !error.empty())
+        return error;
     if (cl.mode == RunMode::render && cl.renderScreen != "all") {
         if (const std::string ext = extensionOf(cl.outputPath); ext == "gif") {
-            result.error = "--render writes a PNG; '" + cl.outputPath + "' names a GIF file";
-            return result;
+            return "--render writes a PNG; '" + cl.outputPath + "' names a GIF file";
         }
     }
     // Without a story the sequences are known now; with one, main checks once it is read.
-    if (cl.storyPath.empty()) {
-        result.error = checkAgainstCatalogue(cl, builtInCatalogue(), true);
-        if (!result.error.empty())
-            return result;
-    }
-    result.ok = true;
-    return result;
+    return cl.storyPath.empty() ? checkAgainstCatalogue(cl, builtInCatalogue(), true)
+                                : std::string();
 }
 
 std::string checkAgainstCatalogue(CommandLine& cl, const Catalogue& catalogue, bool intro) {

@@ -6,6 +6,8 @@
 
 #include "app/command_line.h"
 #include "app/screen_names.h"
+#include "interactive/playback.h"
+#include "interactive/rate.h"
 
 namespace threebody {
 
@@ -64,15 +66,15 @@ std::string checkDescriptionOptions(const CLI::App& app, CommandLine& cl) {
         if (app.count("--output") == 0)
             return "--sound-track requires --output";
         if (cl.rate == 0)
-            return "--rate: 'max' is for the window only; a sound track takes 1 to 10000000 "
-                   "steps a second";
+            return "--rate: 'max' is for the window only; a sound track takes 1 to " +
+                   paceText(highestStepsPerSecond);
         if (endsWith(cl.outputPath, ".gif") || endsWith(cl.outputPath, ".png"))
             return "--sound-track writes a WAV file; '" + cl.outputPath + "' names a picture";
     }
     if (cl.mode == RunMode::describe) {
         if (cl.rate == 0)
-            return "--rate: 'max' is for the window only; captions take 1 to 10000000 steps "
-                   "a second";
+            return "--rate: 'max' is for the window only; captions take 1 to " +
+                   paceText(highestStepsPerSecond);
         if (app.count("--output") == 0)
             cl.outputPath = "-";
     }

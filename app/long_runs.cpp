@@ -1,6 +1,8 @@
 #include "app/long_runs.h"
 
 #include "app/trajectory.h"
+#include "interactive/playback.h"
+#include "story/grouped_digits.h"
 
 namespace threebody {
 
@@ -16,8 +18,8 @@ std::vector<std::string> longRunNews(const Catalogue& catalogue, long long steps
             continue;
         const long long minutes = (steps + 30 * stepsPerSecond) / (60 * stepsPerSecond);
         news[static_cast<std::size_t>(k)] = "run" + std::to_string(k) + " lasts " +
-                                            std::to_string(minutes) + " min at " +
-                                            std::to_string(stepsPerSecond) + " steps a second";
+                                            groupedDigits(minutes) + " min at " +
+                                            paceText(stepsPerSecond);
     }
     return news;
 }

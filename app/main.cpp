@@ -73,23 +73,24 @@ int showStoryErrorInWindow(const CommandLine& cl, const std::string& error) {
 }  // namespace
 #endif
 
-namespace {}  // namespace
-
 int main(int argc, char** argv) {
-    ParseResult parsed = parseCommandLine(argc, argv);
-    if (!parsed.ok) {
-        std::cerr << "threebody: " << parsed.error << '\n' << usageHint << '\n';
+    CommandLine cl;
+    if (const std::string error = parseCommandLine(argc, argv, cl); !error.empty()) {
+        std::cerr << "threebody: " << error << '\n' << usageHint << '\n';
         return 2;
     }
-    CommandLine& cl = parsed.commandLine;
+    // A picture's bytes would garble the terminal; a pipe or a file takes them.
+    if (const std::string e = terminalOutputError(cl, isatty(STDOUT_FILENO) == 1); !e.empty()) {
+        std::cerr << "threebody: " << e << '\n' << terminalOutputHint(cl) << '\n';
+        return 2;
+    }
 
     // A story replaces the built-in sequences in every mode; it is read whole, and checked,
     // before anything runs. Its errors already name the file, line and column.
     std::unique_ptr<StoryCatalogue> story;
     if (!cl.storyPath.empty()) {
         Story read;
-        std::string error;
-        if (!readStoryFile(cl.storyPath, read, error)) {
+        if (const std::string error = readStoryFile(cl.storyPath, read); !error.empty()) {
             std::cerr << error << '\n' << storyHint << '\n';
 #ifdef THREEBODY_WINDOW
             // A word that names no file is a mistyped command, not a file opened from a

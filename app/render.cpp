@@ -21,6 +21,7 @@
 #include "pictures/png_writer.h"
 #include "presentation/catalogue.h"
 #include "presentation/run_loop.h"
+#include "story/grouped_digits.h"
 
 namespace threebody {
 

@@ -45,7 +45,7 @@ std::string GifRecording::encoderFailure(int error) {
 std::string GifRecording::begin(const std::string& path, int scale) {
     abandon();
     if (scale < minScale || scale > maxScale)
-        return "cannot write '" + path + "': the scale must be 1 to 4";
+        return cannotWrite(path, "the scale must be 1 to 4");
     if (std::string problem = out_.open(path); !problem.empty())
         return problem;
     scale_ = scale;

@@ -116,13 +116,21 @@ OutputFile::~OutputFile() {
     abandon();
 }
 
+std::string cannotWrite(const std::string& path, const std::string& reason) {
+    return "cannot write '" + path + "': " + reason;
+}
+
 std::string OutputFile::failure(const std::string& reason) const {
     if (kind_ == Kind::standardOutput)
         return "cannot write to standard output: " + reason;
-    return "cannot write '" + path_ + "': " + reason;
+    return cannotWrite(path_, reason);
 }
 
 std::string OutputFile::open(const std::string& path) {
+    return open(path, randomLetters);
+}
+
+std::string OutputFile::open(const std::string& path, const TemporaryEndings& endings) {
     abandon();
     path_ = path;
     writeError_ = 0;
@@ -136,8 +144,9 @@ std::string OutputFile::open(const std::string& path) {
             const int e = errno;
             if (fd >= 0)
                 close(fd);
+            const std::string problem = failure(std::strerror(e));
             kind_ = Kind::none;
-            return "cannot write to standard output: " + std::string(std::strerror(e));
+            return problem;
         }
         return {};
     }
@@ -154,7 +163,7 @@ std::string OutputFile::open(const std::string& path) {
             const int e = errno;
             if (fd >= 0)
                 close(fd);
-            return "cannot write '" + path + "': " + std::strerror(e);
+            return failure(std::strerror(e));
         }
         kind_ = Kind::inPlace;
         return {};
@@ -170,7 +179,7 @@ std::string OutputFile::open(const std::string& path) {
     } else if (statError == ENOENT) {
         target_ = path;
     } else {
-        return "cannot write '" + path + "': " + std::strerror(statError);
+        return failure(std::strerror(statError));
     }
 
     // The temporary lies in the same folder, so the rename cannot cross file systems. It is
@@ -179,19 +188,19 @@ std::string OutputFile::open(const std::string& path) {
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = folderOf(target_) + "/." + nameOf(target_) + "." + randomLetters();
+        temporary = folderOf(target_) + "/." + nameOf(target_) + "." + endings();
         fd = ::open(temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOCTTY | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
     }
     if (fd < 0)
-        return "cannot write '" + path + "': " + std::strerror(errno);
+        return failure(std::strerror(errno));
     file_ = !keptMode || fchmod(fd, *keptMode) == 0 ? fdopen(fd, "wb") : nullptr;
     if (file_ == nullptr) {
         const int e = errno;
         close(fd);
         unlink(temporary.c_str());
-        return "cannot write '" + path + "': " + std::strerror(e);
+        return failure(std::strerror(e));
     }
     temporary_ = temporary;
     slot_ = publishTemporary(temporary_);

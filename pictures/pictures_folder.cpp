@@ -1,4 +1,5 @@
 #include "pictures/pictures_folder.h"
+#include "pictures/output_file.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -108,10 +109,10 @@ std::string placeUniquely(const std::string& written, const std::string& folder,
         }
         const std::string reason = std::strerror(errno);
         unlink(written.c_str());
-        return "cannot write '" + name + "': " + reason;
+        return cannotWrite(name, reason);
     }
     unlink(written.c_str());
-    return "cannot write '" + folder + "/" + stem + extension + "': every name is taken";
+    return cannotWrite(folder + "/" + stem + extension, "every name is taken");
 }
 
 }  // namespace threebody

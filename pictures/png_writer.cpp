@@ -14,7 +14,7 @@ namespace {
 constexpr int maxScale = 8;
 
 std::string failure(const std::string& path, const char* reason) {
-    return "cannot write '" + path + "': " + reason;
+    return cannotWrite(path, reason);
 }
 
 }  // namespace

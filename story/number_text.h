@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "story/grouped_digits.h"
+
 namespace threebody {
 
 // Whether |v| is written in plain digits by shortestNumberText: from 1e-5 up to 1e17.

@@ -13,6 +13,7 @@
 #include "story/story.h"
 #include "story_toml.h"
 #include "toml_prescan.h"
+#include "toml_slips.h"
 #include "unicode/utf8.h"
 
 namespace threebody {
@@ -20,33 +21,6 @@ namespace {
 
 // The deepest nesting a story has: the sequence array, its table, positions, one [x, y].
 constexpr int storyNestingLevels = 4;
-
-constexpr const char* oneSequenceTable =
-    "[sequence] makes one table; write [[sequence]], with two brackets, before each sequence";
-
-// Where the first [sequence] header stands (one bracket, the mistake for [[sequence]]): toml++
-// reports it at the [[sequence]] after it, which cannot follow a table of that name.
-std::optional<TextPosition> oneSequenceHeader(std::string_view text) {
-    unsigned line = 1;
-    for (std::size_t at = 0; at < text.size(); ++line) {
-        const std::size_t end = std::min(text.find('\n', at), text.size());
-        const std::string_view row = text.substr(at, end - at);
-        at = end + 1;
-        const std::size_t first = row.find_first_not_of(" \t");
-        if (first == std::string_view::npos || row[first] != '[' ||
-            row.substr(first).starts_with("[["))
-            continue;
-        std::string_view name = row.substr(first + 1);
-        name.remove_prefix(std::min(name.find_first_not_of(" \t"), name.size()));
-        if (!name.starts_with("sequence"))
-            continue;
-        name.remove_prefix(8);
-        name.remove_prefix(std::min(name.find_first_not_of(" \t"), name.size()));
-        if (name.starts_with("]"))
-            return TextPosition{line, static_cast<unsigned>(first) + 1, 0};
-    }
-    return std::nullopt;
-}
 
 // A fault in the file, thrown from deep in the checks and turned into one line at the top.
 struct Fault {
@@ -139,7 +113,8 @@ const toml::array& readArrayOf(const toml::node& node, std::size_t count, const 
                                const std::string& expected) {
     const toml::array& array = readArray(node, name, expected);
     if (array.size() != count) {
-        fail(node, name + ": expected " + expected + ", found " + std::to_string(array.size()) +
+        fail(node, name + ": expected " + expected + ", found " +
+                       groupedDigits(static_cast<long long>(array.size())) +
                        (array.size() == 1 ? " value" : " values"));
     }
     return array;
@@ -172,8 +147,9 @@ std::string readLine(const toml::node& node, const std::string& name) {
         i += length;
     }
     if (latin1.size() > storyLineMaxChars) {
-        fail(node, name + ": " + std::to_string(latin1.size()) + " characters, more than the " +
-                       std::to_string(storyLineMaxChars) + " a line holds");
+        fail(node, name + ": " + groupedDigits(static_cast<long long>(latin1.size())) +
+                       " characters, more than the " + std::to_string(storyLineMaxChars) +
+                       " a line holds");
     }
     return latin1;
 }
@@ -285,8 +261,9 @@ StorySequence readSequence(const toml::table& table, const std::string& name,
         } else if (k == "window") {
             seq.viewScale = readNumber(*node, keyName);
             if (!(seq.viewScale >= storyWindowMin && seq.viewScale <= storyWindowMax)) {
-                fail(*node,
-                     keyName + ": must be from 0.1 to 1000000, found " + numberText(seq.viewScale));
+                fail(*node, keyName + ": must be from 0.1 to " +
+                                groupedDigits(static_cast<long long>(storyWindowMax)) + ", found " +
+                                numberText(seq.viewScale));
             }
         } else {
             fail(*key, name + ": unknown key \"" + std::string(k) +
@@ -307,11 +284,12 @@ StorySequence readSequence(const toml::table& table, const std::string& name,
                                                  : "lines start on row 10");
     const double steps = storyStepCount(seq.stepSize, seq.endTime);
     if (!(steps <= storyStepsMax)) {
-        fail(*end, name + ": end " + numberText(seq.endTime) + " with step " +
-                       numberText(seq.stepSize) + " makes " +
-                       (steps < 1e15 ? std::to_string(static_cast<long long>(steps))
-                                     : numberText(steps)) +
-                       " steps, more than the 10000000 a run may make");
+        fail(*end,
+             name + ": end " + numberText(seq.endTime) + " with step " + numberText(seq.stepSize) +
+                 " makes " +
+                 (steps < 1e15 ? groupedDigits(static_cast<long long>(steps)) : numberText(steps)) +
+                 " steps, more than the " + groupedDigits(static_cast<long long>(storyStepsMax)) +
+                 " a run may make");
     }
     return seq;
 }
@@ -383,50 +361,32 @@ std::string located(std::string_view sourceName, TextPosition at, const std::str
                    std::to_string(at.column) + ": " + what);
 }
 
-// Whether the text is no TOML at all, most likely not the file that was meant: it holds a NUL
-// byte (a picture, a document), or its first line that is not space or a comment is neither
-// a key = value nor a [header].
-bool notToml(std::string_view text) {
-    if (text.find('\0') != std::string_view::npos)
-        return true;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t end = std::min(text.find('\n', at), text.size());
-        std::string_view line = text.substr(at, end - at);
-        at = end + 1;
-        const std::size_t first = line.find_first_not_of(" \t\r");
-        if (first == std::string_view::npos || line[first] == '#')
-            continue;
-        return line[first] != '[' && line.find('=') == std::string_view::npos;
-    }
-    return false;
-}
-
 constexpr const char* notAStoryFile = "not a story file: ";
 
 }  // namespace
+
+std::string storyTooLarge(std::string_view name) {
+    return std::string(name) + ": larger than 1 MiB; a story file has at most " +
+           groupedDigits(static_cast<long long>(storyFileMaxBytes)) + " bytes";
+}
 
 double storyStepCount(double stepSize, double endTime) {
     return std::floor(endTime / stepSize) + 1.0;
 }
 
-bool parseStory(std::string_view text, std::string_view sourceName, Story& out,
-                std::string& error) {
+std::string parseStory(std::string_view text, std::string_view sourceName, Story& out) {
     const std::string prefix = notToml(text) ? notAStoryFile : "";
     if (const std::optional<Utf8Fault> bad = firstInvalidUtf8(text)) {
         char byte[8];
         std::snprintf(byte, sizeof byte, "0x%02X",
                       static_cast<unsigned>(static_cast<unsigned char>(text[bad->offset])));
         const TextPosition at{bad->line, bad->column, bad->offset};
-        if (!prefix.empty()) {
-            error = prefix + located(sourceName, at, "byte " + std::string(byte) + " is not text");
-        } else {
-            error = located(sourceName, at,
-                            "byte " + std::string(byte) +
-                                " is not UTF-8; save the file as UTF-8 (an editor's \"Save as\" "
-                                "offers it)");
-        }
-        return false;
+        if (!prefix.empty())
+            return prefix + located(sourceName, at, "byte " + std::string(byte) + " is not text");
+        return located(sourceName, at,
+                       "byte " + std::string(byte) +
+                           " is not UTF-8; save the file as UTF-8 (an editor's \"Save as\" "
+                           "offers it)");
     }
     try {
         if (const auto unsafe = prescanToml(text, storyNestingLevels)) {
@@ -448,29 +408,27 @@ bool parseStory(std::string_view text, std::string_view sourceName, Story& out,
         const toml::table root = toml::parse(text, sourceName);
         Story story = readStory(root);
         out = std::move(story);
-        return true;
+        return {};
     } catch (const toml::parse_error& e) {
         const TextPosition at = positionOf(e.source());
         const std::optional<TextPosition> one = oneSequenceHeader(text);
         const std::string_view what = e.description();
+        if (const std::optional<TextFault> slip = slipAt(text, at, what))
+            return located(sourceName, slip->at, slip->what);
         if (one && what.find("'sequence' as array-of-tables") != std::string_view::npos)
-            error = located(sourceName, *one, oneSequenceTable);
-        else if (what.find("array 'sequence' as table") != std::string_view::npos)
-            error = located(sourceName, at, oneSequenceTable);
-        else
-            error = prefix + located(sourceName, at, std::string(e.description()));
+            return located(sourceName, *one, oneSequenceTable);
+        if (what.find("array 'sequence' as table") != std::string_view::npos)
+            return located(sourceName, at, oneSequenceTable);
+        return prefix + located(sourceName, at, std::string(e.description()));
     } catch (const Fault& f) {
-        error = located(sourceName, f.where, f.what);
+        return located(sourceName, f.where, f.what);
     }
-    return false;
 }
 
-bool readStoryFile(const std::string& path, Story& out, std::string& error) {
+std::string readStoryFile(const std::string& path, Story& out) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = oneLine(path + ": cannot open: " + std::strerror(errno));
-        return false;
-    }
+    if (fd < 0)
+        return oneLine(path + ": cannot open: " + std::strerror(errno));
     // One byte past the limit tells a file that is too long, without reading the rest.
     std::string text(storyFileMaxBytes + 1, '\0');
     std::size_t size = 0;
@@ -480,9 +438,9 @@ bool readStoryFile(const std::string& path, Story& out, std::string& error) {
             continue;
         }
         if (n < 0) {
-            error = oneLine(path + ": cannot read: " + std::strerror(errno));
+            const int e = errno;
             ::close(fd);
-            return false;
+            return oneLine(path + ": cannot read: " + std::strerror(e));
         }
         if (n == 0) {
             break;
@@ -490,13 +448,10 @@ bool readStoryFile(const std::string& path, Story& out, std::string& error) {
         size += static_cast<std::size_t>(n);
     }
     ::close(fd);
-    if (size > storyFileMaxBytes) {
-        error = oneLine(path + ": larger than 1 MiB; a story file has at most " +
-                        std::to_string(storyFileMaxBytes) + " bytes");
-        return false;
-    }
+    if (size > storyFileMaxBytes)
+        return oneLine(storyTooLarge(path));
     text.resize(size);
-    return parseStory(text, path, out, error);
+    return parseStory(text, path, out);
 }
 
 }  // namespace threebody

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "toml_slips.h"
 #include "unicode/utf8.h"
 
 namespace threebody {
@@ -65,6 +66,16 @@ class Cursor {
             setFault("character " + codeName(cp) + " " + where);
         }
         return cp != 0;
+    }
+
+    // Outside strings and comments: an editor's curly quote is said as such.
+    bool nonAsciiOutside() {
+        const char32_t cp = wellFormedNonAscii(text_, i_);
+        if (cp != 0 && isCurlyQuote(cp)) {
+            setFault(curlyQuotes);
+            return true;
+        }
+        return nonAsciiHere("outside a string or comment");
     }
 
     // Passes a string of any of TOML's four kinds, the cursor on its opening quote. An
@@ -175,7 +186,6 @@ struct OpenBracket {
 std::optional<TextFault> prescanToml(std::string_view text, int maxLevel) {
     const std::string tooDeep =
         "nested deeper than a story needs (" + std::to_string(maxLevel) + " levels)";
-    const char* outside = "outside a string or comment";
     Cursor cur(text);
     // A byte-order mark may open the file; toml++ passes over it.
     if (text.starts_with("\xEF\xBB\xBF")) {
@@ -217,7 +227,7 @@ std::optional<TextFault> prescanToml(std::string_view text, int maxLevel) {
         const char c = cur.peek();
         if (inBareValue) {
             if (!endsBareValue(c)) {
-                if (!cur.nonAsciiHere(outside)) {
+                if (!cur.nonAsciiOutside()) {
                     cur.advance();
                 }
                 continue;
@@ -244,7 +254,7 @@ std::optional<TextFault> prescanToml(std::string_view text, int maxLevel) {
             cur.skipString();
             continue;
         }
-        if (cur.nonAsciiHere(outside)) {
+        if (cur.nonAsciiOutside()) {
             break;
         }
         if (inKey) {
@@ -263,7 +273,7 @@ std::optional<TextFault> prescanToml(std::string_view text, int maxLevel) {
                         cur.skipString();
                         continue;
                     }
-                    if (cur.nonAsciiHere(outside)) {
+                    if (cur.nonAsciiOutside()) {
                         break;
                     }
                     if (cur.peek() == '.') {

@@ -5,16 +5,17 @@
 
 #include "app/command_line.h"
 #include "app/screen_names.h"
+#include "parse.h"
 
 using namespace threebody;
 
 namespace {
 
-ParseResult parse(std::vector<std::string> args) {
+Parse parse(std::vector<std::string> args) {
     std::vector<const char*> argv{"threebody"};
     for (const std::string& a : args)
         argv.push_back(a.c_str());
-    return parseCommandLine(static_cast<int>(argv.size()), argv.data());
+    return Parse(static_cast<int>(argv.size()), argv.data());
 }
 
 }  // namespace
@@ -23,13 +24,13 @@ TEST(CommandLine, AcceptsTheDocumentedForms) {
     EXPECT_EQ(parse({}).commandLine.mode, RunMode::window);
     EXPECT_EQ(parse({}).commandLine.rate, 2000);
 
-    const ParseResult t = parse({"--trajectory", "7", "--steps", "12"});
+    const Parse t = parse({"--trajectory", "7", "--steps", "12"});
     ASSERT_TRUE(t.ok) << t.error;
     EXPECT_EQ(t.commandLine.mode, RunMode::trajectory);
     EXPECT_EQ(t.commandLine.trajectorySequence, 7);
     EXPECT_EQ(t.commandLine.steps, 12);
 
-    const ParseResult r = parse({"--render", "run5", "-o", "x.png", "--scale", "3"});
+    const Parse r = parse({"--render", "run5", "-o", "x.png", "--scale", "3"});
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.commandLine.mode, RunMode::render);
     EXPECT_EQ(r.commandLine.renderScreen, "run5");
@@ -38,7 +39,7 @@ TEST(CommandLine, AcceptsTheDocumentedForms) {
     // Without --scale the picture is the stored surface, not the 4:3 look.
     EXPECT_EQ(parse({"--render", "title", "-o", "x.png"}).commandLine.scale, 0);
 
-    const ParseResult w = parse({"--rate", "max", "--scaling", "integer", "--fullscreen"});
+    const Parse w = parse({"--rate", "max", "--scaling", "integer", "--fullscreen"});
     ASSERT_TRUE(w.ok) << w.error;
     EXPECT_EQ(w.commandLine.rate, 0);
     EXPECT_EQ(w.commandLine.filter, PictureFilter::integer);
@@ -47,24 +48,32 @@ TEST(CommandLine, AcceptsTheDocumentedForms) {
 
     // --start in the window and for the screens a demonstration started there shows.
     EXPECT_FALSE(parse({}).commandLine.demonstration.firstSequence);
-    const ParseResult s = parse({"--start", "3", "--rate", "max"});
+    const Parse s = parse({"--start", "3", "--rate", "max"});
     ASSERT_TRUE(s.ok) << s.error;
     EXPECT_EQ(s.commandLine.mode, RunMode::window);
     EXPECT_EQ(s.commandLine.demonstration.firstSequence, 3);
     for (const auto& [screen, start] : std::vector<std::pair<std::string, std::string>>{
              {"page1", "1"}, {"run7", "7"}, {"run8", "2"}, {"page8", "8"}, {"credits", "8"}}) {
-        const ParseResult p = parse({"--render", screen, "-o", "x.png", "--start", start});
+        const Parse p = parse({"--render", screen, "-o", "x.png", "--start", start});
         ASSERT_TRUE(p.ok) << screen << " --start " << start << ": " << p.error;
         EXPECT_EQ(p.commandLine.demonstration.firstSequence, std::stoi(start));
     }
 
     // A story file alone, as the desktop entry's %f gives it, opens in the window.
-    const ParseResult alone = parse({"lesson.toml"});
+    const Parse alone = parse({"lesson.toml"});
     ASSERT_TRUE(alone.ok) << alone.error;
     EXPECT_EQ(alone.commandLine.mode, RunMode::window);
     EXPECT_EQ(alone.commandLine.storyPath, "lesson.toml");
     EXPECT_TRUE(alone.commandLine.storyOpenedAlone);
     EXPECT_FALSE(parse({"--story", "lesson.toml"}).commandLine.storyOpenedAlone);
+    // Anywhere among the options, as --story: its errors are then for the terminal only.
+    const Parse among = parse({"--hold", "lesson.toml", "--fullscreen"});
+    ASSERT_TRUE(among.ok) << among.error;
+    EXPECT_EQ(among.commandLine.storyPath, "lesson.toml");
+    EXPECT_FALSE(among.commandLine.storyOpenedAlone);
+    EXPECT_TRUE(among.commandLine.hold);
+    EXPECT_TRUE(among.commandLine.fullscreen);
+    EXPECT_EQ(parse({"--trajectory", "2", "Lesson.TOML"}).commandLine.storyPath, "Lesson.TOML");
     EXPECT_TRUE(parse({"--quiet", "--render", "title", "-o", "x.png"}).commandLine.quiet);
     EXPECT_EQ(parse({"--help"}).commandLine.mode, RunMode::help);
     EXPECT_EQ(parse({"--version"}).commandLine.mode, RunMode::version);
@@ -141,7 +150,7 @@ TEST(CommandLine, RejectsBadInputWithOneLineNamingTheProblem) {
         std::string joined;
         for (const std::string& a : c.args)
             joined += a + " ";
-        const ParseResult r = parse(c.args);
+        const Parse r = parse(c.args);
         EXPECT_FALSE(r.ok) << joined;
         EXPECT_NE(r.error.find(c.mentions), std::string::npos) << joined << "-> " << r.error;
         EXPECT_EQ(r.error.find('\n'), std::string::npos) << joined << "-> " << r.error;
@@ -152,7 +161,7 @@ TEST(CommandLine, RejectsBadInputWithOneLineNamingTheProblem) {
 TEST(CommandLine, StartTakesWhatTheSharedFirstSequenceParserTakes) {
     for (const char* text : {"1", "5", "8", "08", "0", "9", "", "-1", "+1", "1.0", "1e0", "0x1",
                              " 1", "1 ", "one", "18446744073709551617"}) {
-        const ParseResult r = parse({"--start", text});
+        const Parse r = parse({"--start", text});
         EXPECT_EQ(r.ok, parseFirstSequence(text).has_value()) << "'" << text << "'";
         if (r.ok) {
             EXPECT_EQ(r.commandLine.demonstration.firstSequence, parseFirstSequence(text));
@@ -168,7 +177,7 @@ TEST(CommandLine, RenderTakesEveryNamedScreenAndOnlyThoseAStartShows) {
             // Pages and runs from the start on, and the credits; never the title or intro.
             const bool shown = screen.kind == ScreenName::Kind::credits ||
                                (screen.sequence >= start && screen.sequence != 0);
-            const ParseResult r =
+            const Parse r =
                 parse({"--render", name, "-o", "x.png", "--start", std::to_string(start)});
             EXPECT_EQ(r.ok, shown) << name << " --start " << start << ": " << r.error;
         }

@@ -8,49 +8,50 @@
 
 #include "app/command_line.h"
 #include "app/describe.h"
+#include "parse.h"
 
 using namespace threebody;
 
 namespace {
 
-ParseResult parse(std::vector<std::string> args) {
+Parse parse(std::vector<std::string> args) {
     std::vector<const char*> argv{"threebody"};
     for (const std::string& a : args)
         argv.push_back(a.c_str());
-    return parseCommandLine(static_cast<int>(argv.size()), argv.data());
+    return Parse(static_cast<int>(argv.size()), argv.data());
 }
 
 }  // namespace
 
 TEST(DescribeOptions, AcceptsTheDocumentedForms) {
-    const ParseResult d = parse({"--describe", "run5"});
+    const Parse d = parse({"--describe", "run5"});
     ASSERT_TRUE(d.ok) << d.error;
     EXPECT_EQ(d.commandLine.mode, RunMode::describe);
     EXPECT_EQ(d.commandLine.describeRun, 5);
     EXPECT_EQ(d.commandLine.outputPath, "-");
     EXPECT_FALSE(d.commandLine.captionsFormat);
 
-    const ParseResult all = parse({"--describe", "all", "-o", "e.txt", "--format", "text"});
+    const Parse all = parse({"--describe", "all", "-o", "e.txt", "--format", "text"});
     ASSERT_TRUE(all.ok) << all.error;
     EXPECT_EQ(all.commandLine.describeRun, 0);
     EXPECT_EQ(all.commandLine.outputPath, "e.txt");
 
-    const ParseResult v = parse({"--describe", "run7", "--format", "vtt", "--rate", "4000"});
+    const Parse v = parse({"--describe", "run7", "--format", "vtt", "--rate", "4000"});
     ASSERT_TRUE(v.ok) << v.error;
     EXPECT_TRUE(v.commandLine.captionsFormat);
     EXPECT_EQ(v.commandLine.rate, 4000);
 
-    const ParseResult c = parse({"--record", "run5", "-o", "r.gif", "--captions", "r.vtt"});
+    const Parse c = parse({"--record", "run5", "-o", "r.gif", "--captions", "r.vtt"});
     ASSERT_TRUE(c.ok) << c.error;
     EXPECT_EQ(c.commandLine.mode, RunMode::record);
     EXPECT_EQ(c.commandLine.captionsPath, "r.vtt");
 
-    const ParseResult s = parse({"--sound-track", "run3", "-o", "r.wav"});
+    const Parse s = parse({"--sound-track", "run3", "-o", "r.wav"});
     ASSERT_TRUE(s.ok) << s.error;
     EXPECT_EQ(s.commandLine.mode, RunMode::soundTrack);
     EXPECT_EQ(s.commandLine.soundTrackRun, 3);
 
-    const ParseResult t = parse({"--trajectory", "2", "--conserved"});
+    const Parse t = parse({"--trajectory", "2", "--conserved"});
     ASSERT_TRUE(t.ok) << t.error;
     EXPECT_TRUE(t.commandLine.conserved);
     EXPECT_FALSE(parse({"--trajectory", "2"}).commandLine.conserved);
@@ -71,7 +72,8 @@ TEST(DescribeOptions, RejectsBadInputWithOneLineNamingTheProblem) {
         {{"--sound-track", "run2", "-o", "x.gif"},
          "--sound-track writes a WAV file; 'x.gif' names a picture"},
         {{"--sound-track", "run2", "-o", "x.wav", "--rate", "max"},
-         "--rate: 'max' is for the window only; a sound track takes 1 to 10000000 steps a second"},
+         "--rate: 'max' is for the window only; a sound track takes 1 to 10,000,000 steps a "
+         "second"},
         {{"--sound-track", "all", "-o", "x.wav"},
          "--sound-track: 'all' is not a run; the runs are run1..run8"},
         {{"--record", "run1", "-o", "r.gif", "--captions", "r.gif"},
@@ -85,7 +87,7 @@ TEST(DescribeOptions, RejectsBadInputWithOneLineNamingTheProblem) {
         for (const std::string& a : args)
             joined += a + " ";
         SCOPED_TRACE(joined);
-        const ParseResult p = parse(args);
+        const Parse p = parse(args);
         EXPECT_FALSE(p.ok);
         EXPECT_EQ(p.error, error);
         EXPECT_EQ(p.error.find('\n'), std::string::npos);

@@ -37,15 +37,15 @@ TEST(LongRuns, MoreThanTenMinutesAtTheStartingPaceIsNamed) {
     const std::vector<std::string> news = longRunNews(catalogue, 2000);
     ASSERT_EQ(news.size(), 5u);
     EXPECT_EQ(news[1], "") << "exactly ten minutes";
-    EXPECT_EQ(news[2], "run2 lasts 10 min at 2000 steps a second");
-    EXPECT_EQ(news[3], "run3 lasts 83 min at 2000 steps a second");
+    EXPECT_EQ(news[2], "run2 lasts 10 min at 2,000 steps a second");
+    EXPECT_EQ(news[3], "run3 lasts 83 min at 2,000 steps a second");
     EXPECT_EQ(news[4], "");
     EXPECT_EQ(allLongRuns(news),
-              "run2 lasts 10 min at 2000 steps a second; run3 lasts 83 min "
-              "at 2000 steps a second (Alt+Plus doubles the pace)");
+              "run2 lasts 10 min at 2,000 steps a second; run3 lasts 83 min "
+              "at 2,000 steps a second (Alt+Plus doubles the pace)");
     // Faster, run 3 still lasts more than ten minutes; unpaced, nothing is long.
     EXPECT_EQ(allLongRuns(longRunNews(catalogue, 16000)),
-              "run3 lasts 10 min at 16000 steps a second (Alt+Plus doubles the pace)");
+              "run3 lasts 10 min at 16,000 steps a second (Alt+Plus doubles the pace)");
     EXPECT_EQ(allLongRuns(longRunNews(catalogue, 0)), "");
     EXPECT_EQ(allLongRuns(longRunNews(builtInCatalogue(), 2000)), "")
         << "the built-in runs are short";

@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -78,4 +82,68 @@ TEST(Progress, TheLineGivesTheWorkTheBarThePercentageAndTheTimes) {
               "all [------------------------------]   0%  0:02 so far");
     EXPECT_EQ(Progress::line("sequence 4", 1000, 1000, 75s),
               "sequence 4 [##############################] 100%  1:15 so far, 0:00 left");
+}
+
+namespace {
+
+// Standard output and standard error put on other files for the length of a check, and put
+// back; nothing is printed meanwhile, so that a failure's message is not lost on them.
+class Redirected {
+  public:
+    Redirected(int out, int err) : savedOut_(dup(STDOUT_FILENO)), savedErr_(dup(STDERR_FILENO)) {
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+    }
+    ~Redirected() {
+        dup2(savedOut_, STDOUT_FILENO);
+        dup2(savedErr_, STDERR_FILENO);
+        close(savedOut_);
+        close(savedErr_);
+    }
+    Redirected(const Redirected&) = delete;
+    Redirected& operator=(const Redirected&) = delete;
+
+  private:
+    int savedOut_;
+    int savedErr_;
+};
+
+}  // namespace
+
+// A log or a pipe on stderr never gets the line: it would fill with redrawn bars. A terminal
+// does, unless the work's own output goes to that same terminal.
+TEST(Progress, WantedOnlyWhenStderrIsATerminalThatTheOutputIsNot) {
+    int terminalA = -1, terminalAOther = -1, terminalB = -1, terminalBOther = -1;
+    ASSERT_EQ(openpty(&terminalAOther, &terminalA, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(openpty(&terminalBOther, &terminalB, nullptr, nullptr, nullptr), 0);
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const int file = open("/dev/null", O_WRONLY);
+    ASSERT_GE(file, 0);
+    struct Case {
+        const char* what;
+        int out, err;
+        bool writesStandardOutput, wanted;
+    };
+    const Case cases[] = {
+        {"stderr a file", file, file, false, false},
+        {"stderr a file, the work on stdout", file, file, true, false},
+        {"stderr a pipe", terminalA, pipeEnds[1], false, false},
+        {"stderr a pipe, the work on a terminal", terminalA, pipeEnds[1], true, false},
+        {"stderr a terminal", file, terminalA, false, true},
+        {"stderr a terminal, the work into a file", file, terminalA, true, true},
+        {"stderr a terminal, the work onto another", terminalB, terminalA, true, true},
+        {"stderr a terminal, the work onto the same", terminalA, terminalA, true, false},
+        {"stderr a terminal, stdout the same but unused", terminalA, terminalA, false, true},
+    };
+    std::vector<bool> got;
+    for (const Case& c : cases) {
+        const Redirected redirected(c.out, c.err);
+        got.push_back(progressWanted(c.writesStandardOutput));
+    }
+    for (std::size_t k = 0; k < got.size(); ++k)
+        EXPECT_EQ(got[k], cases[k].wanted) << cases[k].what;
+    for (int fd :
+         {terminalA, terminalAOther, terminalB, terminalBOther, pipeEnds[0], pipeEnds[1], file})
+        close(fd);
 }

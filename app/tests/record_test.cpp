@@ -28,6 +28,7 @@
 #include "driver/demonstration.h"
 #include "dynamics/dynamics.h"
 #include "headless/headless_host.h"
+#include "parse.h"
 #include "pictures/png_writer.h"
 #include "presentation/catalogue.h"
 #include "support/files.h"
@@ -304,7 +305,7 @@ TEST(RecordCommand, ReadsTheRunAndThePaceWithTheirDefaults) {
     };
     for (const Parsed& c : cases) {
         SCOPED_TRACE(c.args[2]);
-        const ParseResult r = parseCommandLine(static_cast<int>(c.args.size()), c.args.data());
+        const Parse r(static_cast<int>(c.args.size()), c.args.data());
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_EQ(r.commandLine.mode, RunMode::record);
         EXPECT_EQ(r.commandLine.recordRun, c.run);
@@ -314,7 +315,7 @@ TEST(RecordCommand, ReadsTheRunAndThePaceWithTheirDefaults) {
         EXPECT_EQ(r.commandLine.outputPath, c.output);
     }
     const char* all[] = {"threebody", "--render", "all", "-o", "dir"};
-    const ParseResult r = parseCommandLine(5, all);
+    const Parse r(5, all);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.commandLine.mode, RunMode::render);
     EXPECT_EQ(r.commandLine.renderScreen, "all");
@@ -330,7 +331,7 @@ TEST(RecordCommand, BadRequestsAreOneLineAndStatusTwoAndWriteNothing) {
     const BadCase cases[] = {
         {"--record run1 --scale 0" + out, "--scale: '0' is not a whole number from 1 to"},
         {"--record run1 --scale 5" + out, "--scale: '5' is not a whole number from 1 to 4"},
-        {"--record run1 --rate 0" + out, "--rate: '0' is not a whole number from 1 to 10000000"},
+        {"--record run1 --rate 0" + out, "--rate: '0' is not a whole number from 1 to 10,000,000"},
         {"--record run1 --rate 10000001" + out, "--rate: '10000001' is not a whole number"},
         {"--record run1 --rate max" + out, "--rate: 'max' is for the window only"},
         {"--record run1 --fps 0" + out, "--fps: '0' is not a whole number from 1 to 50"},

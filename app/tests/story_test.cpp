@@ -59,7 +59,7 @@ Watched watchWalk(const Catalogue& catalogue, const std::set<std::uint64_t>& run
 std::unique_ptr<StoryCatalogue> parsed(const std::string& text) {
     Story story;
     std::string error;
-    EXPECT_TRUE(parseStory(text, "test.toml", story, error)) << error;
+    EXPECT_TRUE((error = parseStory(text, "test.toml", story)).empty()) << error;
     return std::make_unique<StoryCatalogue>(std::move(story));
 }
 
@@ -274,7 +274,8 @@ TEST(Story, TheExampleStoriesRunToTheirEnds) {
         SCOPED_TRACE(name);
         Story read;
         std::string error;
-        ASSERT_TRUE(readStoryFile(std::string(THREEBODY_STORIES_DIR) + "/" + name, read, error))
+        ASSERT_TRUE(
+            (error = readStoryFile(std::string(THREEBODY_STORIES_DIR) + "/" + name, read)).empty())
             << error;
         const std::size_t count = read.sequences.size();
         const StoryCatalogue story(std::move(read));

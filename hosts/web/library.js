@@ -80,8 +80,12 @@ mergeInto(LibraryManager.library, {
   },
 
   // The lines that the screen shows (each ended by a line break), and the picture's name.
-  webShowScreenText: function (text, length) {
-    if (Module.onThreebodyScreenText) Module.onThreebodyScreenText(UTF8ToString(text, length));
+  webShowScreenText: function (text, length, marginBegin, marginEnd) {
+    if (!Module.onThreebodyScreenText) return;
+    // The lines before, in and after the margin (the key-help panel), by their bytes.
+    const part = (from, to) => UTF8ToString(text + from, to - from);
+    Module.onThreebodyScreenText(part(0, marginBegin), part(marginBegin, marginEnd),
+                                 part(marginEnd, length));
   },
   webSetPictureLabel: function (text) {
     if (Module.onThreebodyPictureLabel) Module.onThreebodyPictureLabel(UTF8ToString(text));
@@ -112,22 +116,45 @@ mergeInto(LibraryManager.library, {
     if (Module.onThreebodyError) Module.onThreebodyError(message);
   },
 
-  // The pause and the pace changed (news 1 and 2), or are told for the first time (0).
-  // With it comes the window's title for any news the page shows, made by the program.
-  webReportPlayback__postset:
-    'Module.threebodyTitleWith = function (news) {' +
-    '  stringToUTF8(news, Module._threebodyTextBuffer(), 256);' +
-    '  return UTF8ToString(Module._threebodyTitleWith());' +
+  // The status line (an error when error is 1), the tab's title and the message as the
+  // window's title would have it after the program's name, from the program's controls. With
+  // it come the page's ways into them: the table of host keys, and news from the page.
+  webShowStatus__postset:
+    'Module.threebodyHostKeys = function () {' +
+    '  return JSON.parse(UTF8ToString(Module._threebodyHostKeyTable()));' +
+    '};' +
+    'Module.threebodyNews = function (text, error) {' +
+    '  stringToUTF8(text, Module._threebodyTextBuffer(), Module._threebodyTextBufferSize());' +
+    '  Module._threebodyNews(error ? 1 : 0);' +
     '};',
-  webReportPlayback: function (paused, paceText, news) {
-    if (Module.onThreebodyPlayback) {
-      Module.onThreebodyPlayback(paused !== 0, UTF8ToString(paceText), news);
+  webShowStatus: function (line, error, title, message) {
+    if (Module.onThreebodyStatus) {
+      Module.onThreebodyStatus(UTF8ToString(line), error !== 0, UTF8ToString(title),
+                               UTF8ToString(message));
     }
   },
 
-  // A line from the program for the status line: news (error 0) or an error (1).
-  webShowNews: function (text, length, error) {
-    if (Module.onThreebodyNews) Module.onThreebodyNews(UTF8ToString(text, length), error !== 0);
+  // The status line may change by itself in ms (news ending, the read-out, the recording's
+  // clock): the program is asked again then, or never for a negative ms.
+  webStatusAgainIn: function (ms) {
+    clearTimeout(Module.threebodyStatusTimer);
+    Module.threebodyStatusTimer = 0;
+    if (ms < 0) return;
+    Module.threebodyStatusTimer = setTimeout(function () {
+      Module.threebodyStatusTimer = 0;
+      Module._threebodyStatusTick();
+    }, Math.ceil(ms) + 1);
+  },
+
+  webAnnounce: function (text) {
+    if (Module.onThreebodyAnnounce) Module.onThreebodyAnnounce(UTF8ToString(text));
+  },
+
+  // The pause and the pace, for the bar.
+  webReportPlayback: function (paused, paceText) {
+    if (Module.onThreebodyPlayback) {
+      Module.onThreebodyPlayback(paused !== 0, UTF8ToString(paceText));
+    }
   },
 
   // The picture at 4:3 as RGBA bytes, for the page to encode and download.
@@ -137,20 +164,27 @@ mergeInto(LibraryManager.library, {
     Module.onThreebodySavePicture(new ImageData(bytes, width, height));
   },
 
-  // The classroom controls' states: the screen shown (Whereabouts::Screen), the run held,
-  // whether run ends are held, and the time read-out when it is on.
-  webReportClassroom: function (screen, heldRun, hold, readoutOn, readout) {
+  // The classroom controls' states: the run held (0 for none), whether run ends are held, and
+  // the time read-out when it is on.
+  webReportClassroom: function (heldRun, hold, readout) {
     if (Module.onThreebodyClassroom) {
-      Module.onThreebodyClassroom(screen, heldRun, hold !== 0,
-                                  readoutOn !== 0 ? UTF8ToString(readout) : '');
+      Module.onThreebodyClassroom(heldRun, hold !== 0, UTF8ToString(readout));
     }
   },
-  webToggleKeys: function () {
-    if (Module.onThreebodyKeys) Module.onThreebodyKeys();
+  // The Keys dialog shown (1) or not (0), as the controls have the key panel.
+  webShowKeys: function (shown) {
+    if (Module.onThreebodyKeys) Module.onThreebodyKeys(shown !== 0);
+  },
+  webKeysOpen: function () {
+    const dialog = document.getElementById('keys-dialog');
+    return dialog && dialog.open ? 1 : 0;
   },
 
-  webToggleRecording: function () {
-    if (Module.onThreebodyRecord) Module.onThreebodyRecord();
+  webStartRecording: function () {
+    if (Module.onThreebodyStartRecording) Module.onThreebodyStartRecording();
+  },
+  webStopRecording: function () {
+    if (Module.onThreebodyStopRecording) Module.onThreebodyStopRecording();
   },
 
   // The page's query parameter name into buffer: 1 when there is one, 0 when there is none,
@@ -177,7 +211,7 @@ mergeInto(LibraryManager.library, {
   },
   webStorySize: function () {
     const story = window.threebodyStory && window.threebodyStory.offered();
-    return story ? story.bytes.length : -1;
+    return story ? story.size : -1;
   },
   webStoryTake: function (name, nameSize, text, textSize) {
     const story = window.threebodyStory.take();

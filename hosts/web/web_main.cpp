@@ -58,15 +58,14 @@ std::unique_ptr<StoryCatalogue> readOfferedStory(const std::string& start) {
     if (size > static_cast<double>(storyFileMaxBytes)) {
         webStoryTake(name.data(), static_cast<int>(name.size()), nullptr, 0);
         name.resize(static_cast<std::size_t>(nameBytes));
-        message = name + ": larger than 1 MiB; a story file has at most " +
-                  std::to_string(storyFileMaxBytes) + " bytes";
+        message = storyTooLarge(name);
     } else {
         std::string text(static_cast<std::size_t>(size), '\0');
         webStoryTake(name.data(), static_cast<int>(name.size()), text.data(),
                      static_cast<int>(text.size()));
         name.resize(static_cast<std::size_t>(nameBytes));
         Story story;
-        if (parseStory(text, name, story, message)) {
+        if ((message = parseStory(text, name, story)).empty()) {
             read = std::make_unique<StoryCatalogue>(std::move(story));
             const std::size_t count = read->story().sequences.size();
             const std::optional<int> first =
@@ -95,26 +94,27 @@ extern "C" EMSCRIPTEN_KEEPALIVE void threebodyRestart() {
 }
 
 int main() {
-    WebHost host;
-    // The page shows the program as running from here, so that what is said next stands.
-    webReportStart();
-    const std::string rate = webRateParameter();
-    if (!rate.empty()) {
+    // The page's address: its rate, whether run ends are held, the loop. A bad rate is said
+    // once the controls are there to say it.
+    WebSettings settings;
+    std::string rateError;
+    if (const std::string rate = webRateParameter(); !rate.empty()) {
         const RateParameter parsed = parseRateParameter(rate);
         if (!parsed.valid) {
-            const std::string news = "rate \"" + rate +
-                                     "\" is not a number of steps per second or \"max\"; "
-                                     "keeping " +
-                                     paceText(defaultStepsPerSecond);
-            std::fprintf(stderr, "threebody: %s\n", news.c_str());
-            showWebNews(news, NewsKind::error);
+            rateError = "rate \"" + rate +
+                        "\" is not a number of steps per second or \"max\"; keeping " +
+                        paceText(defaultStepsPerSecond);
+            std::fprintf(stderr, "threebody: %s\n", rateError.c_str());
         }
-        host.pacing.stepsPerSecond = parsed.stepsPerSecond;
+        settings.controls.stepsPerSecond = parsed.stepsPerSecond;
     }
-    host.startingStepsPerSecond = host.pacing.stepsPerSecond;
-    host.pace = startingPace(host.startingStepsPerSecond);
-    host.hold = webHoldParameter();
-    host.loop = webLoopParameter();
+    settings.controls.hold = webHoldParameter();
+    settings.loop = webLoopParameter();
+    WebHost host(settings);
+    // The page shows the program as running from here, so that what is said next stands.
+    webReportStart();
+    if (!rateError.empty())
+        host.controls.error(rateError, webNow());
 
     // A story offered while the demonstration runs ends it at the next poll or wait, as the
     // program's own end does, and the loop below starts it again with the story's sequences.
@@ -145,7 +145,7 @@ int main() {
     // Held until the run that shows it has ended.
     std::unique_ptr<StoryCatalogue> shown;
     DemonstrationOptions options;
-    options.loop = host.loop;
+    options.loop = settings.loop;
     int status = 0;
     for (bool first = true;; first = false) {
         restartAsked = false;
@@ -162,10 +162,9 @@ int main() {
                 const std::string news = "start \"" + start + "\" is not a sequence from 1 to " +
                                          std::to_string(last) + "; starting from the title";
                 std::fprintf(stderr, "threebody: %s\n", news.c_str());
-                showWebNews(news, NewsKind::error);
+                host.controls.error(news, webNow());
             }
         }
-        host.runLabel = {};
         if (!first)
             webReportStart();
         attachWebKeyboard(host, *ds);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "pictures/output_file.h"
 #include "support/files.h"
@@ -215,4 +217,50 @@ TEST_F(OutputFiles, OpenTemporariesAreRemovedAndCommittedFilesStay) {
     std::ofstream(folder + "/" + temporaryName) << "another program's";
     removeOpenTemporaries();
     EXPECT_EQ(scratch.entries(), (std::set<std::string>{"c.bin", "done.bin", temporaryName}));
+}
+
+// The temporary is made new, never opened where something stands: a file already there under
+// its name is another's, and a symbolic link there could send the data anywhere.
+TEST_F(OutputFiles, ATemporarysNameAlreadyTakenIsNeitherOpenedNorFollowed) {
+    const std::string target = folder + "/out.png";
+    const std::string victim = folder + "/victim";
+    const std::string absent = folder + "/absent";
+    std::ofstream(target) << "old picture";
+    std::ofstream(victim) << "not the program's";
+    std::ofstream(folder + "/.out.png.file") << "another's temporary";
+    ASSERT_EQ(symlink(victim.c_str(), (folder + "/.out.png.link").c_str()), 0);
+    ASSERT_EQ(symlink(absent.c_str(), (folder + "/.out.png.dangling").c_str()), 0);
+
+    // Each taken name in turn, then a free one: the data goes there and into place.
+    std::vector<std::string> asked;
+    const std::vector<std::string> endings = {"file", "link", "dangling", "free"};
+    OutputFile out;
+    ASSERT_EQ(out.open(target,
+                       [&] {
+                           asked.push_back(endings[std::min(asked.size(), endings.size() - 1)]);
+                           return asked.back();
+                       }),
+              "");
+    EXPECT_EQ(asked, endings);
+    ASSERT_TRUE(out.write("new picture", 11));
+    ASSERT_EQ(out.commit(), "");
+    EXPECT_EQ(bytesOf(target), "new picture");
+    EXPECT_EQ(bytesOf(folder + "/.out.png.file"), "another's temporary");
+    EXPECT_EQ(bytesOf(victim), "not the program's");
+    EXPECT_EQ(typeOf(folder + "/.out.png.link"), static_cast<mode_t>(S_IFLNK));
+    EXPECT_EQ(typeOf(folder + "/.out.png.dangling"), static_cast<mode_t>(S_IFLNK));
+    EXPECT_EQ(typeOf(absent), 0u) << "a dangling link's target is not made";
+
+    // Only taken names: the file is not written, and says why.
+    for (const std::string taken : {"file", "link", "dangling"}) {
+        SCOPED_TRACE(taken);
+        OutputFile refused;
+        EXPECT_EQ(refused.open(target, [&] { return taken; }),
+                  "cannot write '" + target + "': File exists");
+        EXPECT_EQ(bytesOf(target), "new picture");
+        EXPECT_EQ(bytesOf(victim), "not the program's");
+        EXPECT_EQ(typeOf(absent), 0u);
+    }
+    EXPECT_EQ(scratch.entries(), (std::set<std::string>{"out.png", "victim", ".out.png.file",
+                                                        ".out.png.link", ".out.png.dangling"}));
 }

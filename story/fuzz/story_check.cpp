@@ -130,7 +130,7 @@ std::string checkStoryInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view name = "input.toml";
     Story story;
     std::string error;
-    if (!parseStory(text, name, story, error)) {
+    if (!(error = parseStory(text, name, story)).empty()) {
         if (!wellFormedError(error, name)) {
             return "error not in the form NAME:LINE:COLUMN: text: " + error;
         }
@@ -144,7 +144,7 @@ std::string checkStoryInput(const std::uint8_t* data, std::size_t size) {
     }
     const std::string written = writeStory(story);
     Story again;
-    if (!parseStory(written, "written.toml", again, error)) {
+    if (!(error = parseStory(written, "written.toml", again)).empty()) {
         return "the written story does not read back: " + error;
     }
     if (!storiesSameBits(story, again)) {

@@ -31,7 +31,7 @@ TEST(StoryCorpus, EverySeedKeepsTheFuzzersPromises) {
                   "");
         Story s;
         std::string error;
-        good += parseStory(text, "seed", s, error) ? 1 : 0;
+        good += (error = parseStory(text, "seed", s)).empty() ? 1 : 0;
         ++files;
     }
     // Seeds of both kinds, so that the fuzzer starts from good stories and from bad ones.
@@ -49,7 +49,7 @@ TEST(StoryCorpus, ExampleStoriesAreGood) {
         SCOPED_TRACE(entry.path().string());
         Story s;
         std::string error;
-        EXPECT_TRUE(readStoryFile(entry.path().string(), s, error)) << error;
+        EXPECT_TRUE((error = readStoryFile(entry.path().string(), s)).empty()) << error;
         ++stories;
     }
     EXPECT_GE(stories, 2);
@@ -63,7 +63,8 @@ TEST(StoryCorpus, FormatPageExampleIsGood) {
     ASSERT_NE(end, std::string::npos);
     Story s;
     std::string error;
-    ASSERT_TRUE(parseStory(page.substr(begin + 8, end - begin - 8), "README.md", s, error))
+    ASSERT_TRUE(
+        (error = parseStory(page.substr(begin + 8, end - begin - 8), "README.md", s)).empty())
         << error;
     ASSERT_EQ(s.sequences.size(), 1u);
     EXPECT_EQ(s.sequences[0].viewScale, 1.5);

@@ -46,7 +46,7 @@ TEST_F(StoryFile, ReadsAGoodFileAndLeavesItAsItWas) {
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
     Story s;
     std::string error;
-    ASSERT_TRUE(readStoryFile(path, s, error)) << error;
+    ASSERT_TRUE((error = readStoryFile(path, s)).empty()) << error;
     EXPECT_EQ(s.sequences.size(), 1u);
     struct stat after {};
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
@@ -60,14 +60,14 @@ TEST_F(StoryFile, ErrorsNameTheFile) {
     Story s;
     std::string error;
     const std::string bad = write("bad.toml", goodSequence + "velocity = 1\n");
-    EXPECT_FALSE(readStoryFile(bad, s, error));
+    EXPECT_FALSE((error = readStoryFile(bad, s)).empty());
     EXPECT_EQ(error.substr(0, bad.size() + 7), bad + ":8:1: s") << error;
 
     const std::string missing = (dir_ / "none.toml").string();
-    EXPECT_FALSE(readStoryFile(missing, s, error));
+    EXPECT_FALSE((error = readStoryFile(missing, s)).empty());
     EXPECT_EQ(error, missing + ": cannot open: No such file or directory");
 
-    EXPECT_FALSE(readStoryFile(dir_.string(), s, error));
+    EXPECT_FALSE((error = readStoryFile(dir_.string(), s)).empty());
     EXPECT_EQ(error, dir_.string() + ": cannot read: Is a directory");
     EXPECT_TRUE(s.sequences.empty());
 }
@@ -80,18 +80,18 @@ TEST_F(StoryFile, OneMebibyteIsTheLimit) {
     ASSERT_EQ(atLimit.size(), limit);
     Story s;
     std::string error;
-    EXPECT_TRUE(readStoryFile(write("limit.toml", atLimit), s, error)) << error;
+    EXPECT_TRUE((error = readStoryFile(write("limit.toml", atLimit), s)).empty()) << error;
 
     const std::string over = write("over.toml", "x" + atLimit);
-    EXPECT_FALSE(readStoryFile(over, s, error));
-    EXPECT_EQ(error, over + ": larger than 1 MiB; a story file has at most 1048576 bytes");
+    EXPECT_FALSE((error = readStoryFile(over, s)).empty());
+    EXPECT_EQ(error, over + ": larger than 1 MiB; a story file has at most 1,048,576 bytes");
 }
 
 TEST_F(StoryFile, AnEndlessDeviceIsRefusedAfterTheLimit) {
     Story s;
     std::string error;
-    EXPECT_FALSE(readStoryFile("/dev/zero", s, error));
-    EXPECT_EQ(error, "/dev/zero: larger than 1 MiB; a story file has at most 1048576 bytes");
+    EXPECT_FALSE((error = readStoryFile("/dev/zero", s)).empty());
+    EXPECT_EQ(error, "/dev/zero: larger than 1 MiB; a story file has at most 1,048,576 bytes");
 }
 
 }  // namespace

@@ -103,9 +103,9 @@ const std::vector<BadFile>& badFiles() {
         {"masses all zero", withLine(3, "masses = [0, 0.0, -0.0]"),
          "s.toml:3:10: sequence 1, masses: all three are 0; at least one must be more"},
         {"window too small", withLine(8, "window = 0.05"),
-         "s.toml:8:10: sequence 1, window: must be from 0.1 to 1000000, found 0.05"},
+         "s.toml:8:10: sequence 1, window: must be from 0.1 to 1,000,000, found 0.05"},
         {"window too large", withLine(8, "window = 1000001"),
-         "s.toml:8:10: sequence 1, window: must be from 0.1 to 1000000, found 1000001"},
+         "s.toml:8:10: sequence 1, window: must be from 0.1 to 1,000,000, found 1000001"},
         {"first row too small", withLine(8, "first_row = 3"),
          "s.toml:8:13: sequence 1, first_row: must be from 4 to 17, found 3"},
         {"first row too large", withLine(8, "first_row = 18"),
@@ -190,6 +190,23 @@ const std::vector<BadFile>& badFiles() {
         {"bodies 2 and 3 at one point", withLine(4, "positions = [[0, 0], [1, 2], [1, 2]]"),
          "s.toml:4:30: ", "bodies 2 and 3 start at the same point [1, 2]"},
         {"duplicate key", withLine(8, "step = 0.002"), "s.toml:8:8: ", "cannot redefine"},
+        // A teacher's slips, each said as what to type instead.
+        {"string not closed", withLine(2, "narration = [\"A line]"),
+         "s.toml:2:14: a string is not closed: a closing \" is missing"},
+        {"string not closed at the end of the file", joined(baseLines) + "intro = [\"Hello",
+         "s.toml:8:10: a string is not closed: a closing \" is missing"},
+        {"curly quotes", withLine(2, "narration = [\u201cA line\u201d]"),
+         "s.toml:2:14: use straight quotes \" \": an editor's curly quotes are not TOML quotes"},
+        {"a curly quote closing a straight one", withLine(2, "narration = [\"A line\u201d]"),
+         "s.toml:2:21: use straight quotes \" \": an editor's curly quotes are not TOML quotes"},
+        {"decimal comma", withLine(6, "step = 0,0005"),
+         "s.toml:6:8: write a decimal point: 0.0005"},
+        {"decimal comma with an exponent", withLine(6, "step = -1,5e-3"),
+         "s.toml:6:8: write a decimal point: -1.5e-3"},
+        {"a unit", withLine(7, "end = 4 seconds"), "s.toml:7:9: a number has no unit"},
+        {"a unit written on", withLine(7, "end = 4s"), "s.toml:7:8: a number has no unit"},
+        {"a unit after a decimal", withLine(7, "end = 4.5 s  # seconds"),
+         "s.toml:7:11: a number has no unit"},
         {"integer beyond 64 bits", withLine(7, "end = 99999999999999999999"),
          "s.toml:7:", "not representable in 64 bits"},
     };
@@ -206,8 +223,8 @@ BadFile completed(const BadFile& f) {
         out.text = joined(lines);
         // 10000 / 2^-10 = 10240000 exactly, so 10240001 iterations.
         out.message =
-            "s.toml:7:7: sequence 1: end 10000 with step 0.0009765625 makes 10240001 steps, "
-            "more than the 10000000 a run may make";
+            "s.toml:7:7: sequence 1: end 10000 with step 0.0009765625 makes 10,240,001 steps, "
+            "more than the 10,000,000 a run may make";
     } else if (std::string(f.kind) == "too many lines after first_row") {
         std::vector<std::string> lines = baseLines;
         lines[1] = "narration = " + numberedStrings(3);
@@ -223,7 +240,7 @@ BadFile completed(const BadFile& f) {
 TEST(StoryReader, BaseFileIsGood) {
     Story story;
     std::string error;
-    ASSERT_TRUE(parseStory(joined(baseLines), "s.toml", story, error)) << error;
+    ASSERT_TRUE((error = parseStory(joined(baseLines), "s.toml", story)).empty()) << error;
     ASSERT_EQ(story.sequences.size(), 1u);
 }
 
@@ -236,7 +253,7 @@ TEST(StoryReader, EveryKindOfBadFileGivesOneLocatedLine) {
         story.sequences.resize(1);
         story.sequences[0].firstRow = 5;
         std::string error;
-        EXPECT_FALSE(parseStory(f.text, "s.toml", story, error));
+        EXPECT_FALSE((error = parseStory(f.text, "s.toml", story)).empty());
         if (f.tomlText.empty()) {
             EXPECT_EQ(error, f.message);
         } else {
@@ -292,7 +309,7 @@ TEST(StoryReader, GoodFileWithEveryDefaultAndForm) {
         "end = 4999999.75\n";
     Story s;
     std::string error;
-    ASSERT_TRUE(parseStory(text, "good.toml", s, error)) << error;
+    ASSERT_TRUE((error = parseStory(text, "good.toml", s)).empty()) << error;
 
     ASSERT_TRUE(s.intro.has_value());
     EXPECT_EQ(*s.intro, (std::vector<std::string>{"Premi\xe8re ligne", "",
@@ -369,7 +386,9 @@ TEST(StoryReader, StepBoundIsTenMillionIterationsOfTheRunLoop) {
         EXPECT_EQ(iterations <= 10'000'000, c.accepted) << iterations;
         Story s;
         std::string error;
-        EXPECT_EQ(parseStory(sequenceWith(c.step, c.end), "s.toml", s, error), c.accepted) << error;
+        EXPECT_EQ((error = parseStory(sequenceWith(c.step, c.end), "s.toml", s)).empty(),
+                  c.accepted)
+            << error;
         EXPECT_EQ(storyStepCount(c.stepValue, c.endValue), static_cast<double>(iterations));
     }
 }

@@ -54,7 +54,7 @@ TEST(StoryWriter, ReadsBackBitForBit) {
     const std::string text = writeStory(s);
     Story back;
     std::string error;
-    ASSERT_TRUE(parseStory(text, "written.toml", back, error)) << error << "\n" << text;
+    ASSERT_TRUE((error = parseStory(text, "written.toml", back)).empty()) << error << "\n" << text;
     EXPECT_TRUE(storiesSameBits(s, back)) << text;
     EXPECT_TRUE(std::signbit(back.sequences[0].initialState[2]));
     EXPECT_EQ(writeStory(back), text);
@@ -93,12 +93,12 @@ TEST(StoryWriter, StoryWithoutIntroHasNoIntroKey) {
     EXPECT_EQ(text.find("\nfirst_row ="), std::string::npos);
     Story back;
     std::string error;
-    ASSERT_TRUE(parseStory(text, "w.toml", back, error)) << error;
+    ASSERT_TRUE((error = parseStory(text, "w.toml", back)).empty()) << error;
     EXPECT_FALSE(back.intro.has_value());
     EXPECT_TRUE(storiesSameBits(s, back));
 
     s.intro = std::vector<std::string>{};
-    ASSERT_TRUE(parseStory(writeStory(s), "w.toml", back, error)) << error;
+    ASSERT_TRUE((error = parseStory(writeStory(s), "w.toml", back)).empty()) << error;
     ASSERT_TRUE(back.intro.has_value());
     EXPECT_TRUE(back.intro->empty());
 }

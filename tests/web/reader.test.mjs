@@ -136,7 +136,7 @@ describe('the page for every reader', () => {
     await page.waitForFunction(() => /The book/.test(window.threebodyStatus.screenText));
     const credits = await spokenScreenText(page);
     assert.deepEqual(credits.slice(0, 6), screenTexts.credits, 'the credits');
-    assert.equal(await page.getAttribute('#screen', 'aria-label'), 'Sequence 1 of 1, ended');
+    assert.equal(await page.getAttribute('#screen', 'aria-label'), 'The credits');
     await page.keyboard.press('x');
     await page.waitForFunction(() => window.threebodyStatus.state === 'ended');
     assert.equal((await status(page)).exitStatus, 0);
@@ -204,7 +204,7 @@ describe('the page for every reader', () => {
         await page.keyboard.press('n');
         if (sequence < 8) {
           await page.waitForFunction((n) => document.getElementById('screen')
-            .getAttribute('aria-label') === `Sequence ${n} of 8, ended`, sequence);
+            .getAttribute('aria-label') === `Page ${n + 1} of 8`, sequence);
           await page.keyboard.press('n');
         }
       }
@@ -306,7 +306,7 @@ describe('the page for every reader', () => {
     await letProgramRun(page, 5);
     await waitForSpoken(page, [...screenTexts.narration[1], ...screenTexts.panel],
                         'the second narration, and no further');
-    assert.equal(await page.getAttribute('#screen', 'aria-label'), 'Sequence 1 of 8, ended');
+    assert.equal(await page.getAttribute('#screen', 'aria-label'), 'Page 2 of 8');
 
     await page.setViewportSize({ width: 844, height: 390 });
     await page.waitForFunction(() => document.getElementById('screen')

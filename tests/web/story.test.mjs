@@ -78,7 +78,7 @@ const faults = [
   // The numbers as the command line writes them: shortest, with an exponent beyond 1e17.
   { name: 'too long.toml',
     text: `[[sequence]]\nnarration = ["a"]\n${threeBodies}step = 0.0003\nend = 7.5e21\n`,
-    line: 7, column: 7, words: ['7.5e+21', '0.0003', '2.5e+25', '10000000'] },
+    line: 7, column: 7, words: ['7.5e+21', '0.0003', '2.5e+25', '10,000,000'] },
 ];
 
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'threebody-story-test-'));

@@ -69,13 +69,12 @@ struct CommandLine {
     bool conserved = false;
 };
 
-struct ParseResult {
-    bool ok = false;
-    CommandLine commandLine;
-    std::string error;  // one line naming the problem, when !ok
-};
+// A failure here, as in every layer of the program, is the one line that names it, returned;
+// the empty text means that it worked.
 
-ParseResult parseCommandLine(int argc, const char* const* argv);
+// Reads the command line into out: the empty text, or one line naming the problem (out is
+// then not to be used).
+std::string parseCommandLine(int argc, const char* const* argv, CommandLine& out);
 
 // The checks that need the demonstration's sequences: the numbers given for --start and
 // --trajectory, the run for --record (whose number it sets) and the screen for --render must
@@ -89,6 +88,11 @@ std::string checkAgainstCatalogue(CommandLine& cl, const Catalogue& catalogue, b
 void declareDescriptionOptions(CLI::App& app, CommandLine& cl);
 std::string checkDescriptionOptions(const CLI::App& app, CommandLine& cl);
 std::string checkDescriptionRuns(CommandLine& cl, int count);
+
+// A picture for standard output (-o -) when that is a terminal: the one line that refuses it,
+// or empty; and the hint to print after it.
+std::string terminalOutputError(const CommandLine& cl, bool standardOutputIsTerminal);
+std::string terminalOutputHint(const CommandLine& cl);
 
 // The help, made from the same declarations that parse the command line.
 std::string usageText();

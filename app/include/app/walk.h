@@ -15,6 +15,7 @@
 #include "display/display.h"
 #include "driver/demonstration.h"
 #include "headless/headless_host.h"
+#include "story/grouped_digits.h"
 
 namespace threebody {
 
@@ -138,8 +139,8 @@ class DemonstrationWalk {
         if (run_ != 0) {
             const auto made = static_cast<long long>(poll - runFirstPoll_);
             if (made != stepsOf(run_)) {
-                stop(ds, "run " + std::to_string(run_) + " made " + std::to_string(made) +
-                             " steps on the headless host where " + std::to_string(stepsOf(run_)) +
+                stop(ds, "run " + std::to_string(run_) + " made " + groupedDigits(made) +
+                             " steps on the headless host where " + groupedDigits(stepsOf(run_)) +
                              " were expected");
             }
             if (afterRun)

@@ -5,7 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "web/web_rules.h"
+#include "web/browser_keys.h"
+#include "web/screen_text.h"
+#include "web/turn_pacing.h"
 
 using namespace threebody;
 
@@ -83,7 +85,7 @@ TEST(WebKeys, MapsBrowserKeysAsThePcKeyboardWould) {
 }
 
 // The keys the page keeps for itself, as the window does; every other Alt chord stays the
-// browser's, and a held host key acts once.
+// browser's, and a held host key acts once, but for the pace keys and the step.
 TEST(WebKeys, TheHostKeysAreThePages) {
     struct Case {
         const char* name;
@@ -128,11 +130,15 @@ TEST(WebKeys, TheHostKeysAreThePages) {
         EXPECT_EQ(a.kind, BrowserKeyKind::hostKey);
         EXPECT_EQ(a.hostKey, c.hostKey);
         EXPECT_TRUE(a.preventDefault);
-        // Held down, the key repeats: the host does nothing more, and nor does the program.
+        // Held down, the key repeats: the pace keys and the step act again, as a media
+        // player's do; for any other the host does nothing more, and nor does the program.
         BrowserKeyEvent held = c.event;
         held.repeat = true;
         const BrowserKeyAction again = mapBrowserKey(held);
-        EXPECT_EQ(again.kind, BrowserKeyKind::ignored);
+        const bool repeats = c.hostKey == HostKey::slower || c.hostKey == HostKey::faster ||
+                             c.hostKey == HostKey::step;
+        EXPECT_EQ(again.kind, repeats ? BrowserKeyKind::hostKey : BrowserKeyKind::ignored);
+        EXPECT_EQ(again.hostKey, repeats ? c.hostKey : HostKey::none);
         EXPECT_TRUE(again.preventDefault);
     }
     // Keys the program reads still repeat.
@@ -353,49 +359,65 @@ TEST(WebScreenText, APictureIsNoText) {
     EXPECT_EQ(s.text(), "line above the picture\n");
 }
 
-// The picture's name follows what the walk says: a run, its end, the page after it; a jump
-// elsewhere (back to an earlier page, the title) tells of no run.
-TEST(WebRunLabel, NamesTheRunTheWalkSaysIsShown) {
+// The picture's name follows the screen the walk says is shown, whatever came before it.
+TEST(WebPictureName, NamesEveryScreen) {
     using Screen = Whereabouts::Screen;
-    const auto at = [](Screen screen, int sequence) {
-        Whereabouts w;
-        w.screen = screen;
-        w.sequence = sequence;
-        w.sequenceCount = 8;
-        return w;
-    };
-    struct Step {
+    struct Case {
         Screen screen;
         int sequence;
-        bool changes;
-        const char* label;
+        const char* name;
     };
-    const Step walk[] = {
-        {Screen::title, 0, true, ""},  // the count is learnt; nothing to tell yet
-        {Screen::page, 1, false, ""},
-        {Screen::run, 1, true, "Sequence 1 of 8, running"},
-        {Screen::runEnded, 1, true, "Sequence 1 of 8, ended"},
-        {Screen::page, 2, false, "Sequence 1 of 8, ended"},
-        {Screen::run, 2, true, "Sequence 2 of 8, running"},
-        // Ended by "n": straight to the next page, which tells of it as ended.
-        {Screen::page, 3, true, "Sequence 2 of 8, ended"},
-        {Screen::run, 3, true, "Sequence 3 of 8, running"},
-        // Back to this run's own page, to replay it: no run has been shown there yet.
-        {Screen::page, 3, true, ""},
-        {Screen::run, 3, true, "Sequence 3 of 8, running"},
-        {Screen::title, 0, true, ""},
-        {Screen::page, 8, false, ""},
-        {Screen::run, 8, true, "Sequence 8 of 8, running"},
-        {Screen::credits, 0, true, "Sequence 8 of 8, ended"},
+    const Case cases[] = {
+        {Screen::starting, 0, ""},
+        {Screen::title, 0, "The title"},
+        {Screen::introduction, 0, "The introduction"},
+        {Screen::page, 1, "Page 1 of 8"},
+        {Screen::run, 1, "Sequence 1 of 8, running"},
+        {Screen::runEnded, 1, "Sequence 1 of 8, ended"},
+        {Screen::page, 2, "Page 2 of 8"},
+        {Screen::run, 8, "Sequence 8 of 8, running"},
+        {Screen::credits, 0, "The credits"},
+        {Screen::page, 3, "Page 3 of 8"},
     };
-    RunLabel label;
     char text[64];
-    for (const Step& s : walk) {
-        SCOPED_TRACE(s.label);
-        EXPECT_EQ(noteScreen(label, at(s.screen, s.sequence)), s.changes);
-        runLabel(label, text, sizeof text);
-        EXPECT_STREQ(text, s.label);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Whereabouts w;
+        w.screen = c.screen;
+        w.sequence = c.sequence;
+        w.sequenceCount = 8;
+        pictureName(w, text, sizeof text);
+        EXPECT_STREQ(text, c.name);
     }
+    // Cut short, it is still a string.
+    Whereabouts page;
+    page.screen = Screen::page;
+    page.sequence = 4;
+    page.sequenceCount = 8;
+    pictureName(page, text, 5);
+    EXPECT_STREQ(text, "Page");
+}
+
+// Where the margin's lines (the key-help panel) are among the screen's: between the
+// viewport's and those of the first column.
+TEST(WebScreenText, TellsWhereTheMarginsLinesAre) {
+    PrintedScreen s;
+    s.print(6, 30, 14, "Trellimbarquovent");
+    s.print(12, 2, 7, " Press C           ");
+    s.print(13, 2, 7, "  to clear screen  ");
+    s.print(11, 1, 7, "*Break*");
+    std::string out;
+    TextSpan margin;
+    readScreenText(s.ds->surface, out, &margin);
+    EXPECT_EQ(out.substr(0, margin.begin), "Trellimbarquovent\n");
+    EXPECT_EQ(out.substr(margin.begin, margin.end - margin.begin), "Press C\nto clear screen\n");
+    EXPECT_EQ(out.substr(margin.end), "*Break*\n");
+    // No margin: an empty span where it would be.
+    PrintedScreen title;
+    title.print(6, 30, 14, "Trellimbarquovent");
+    readScreenText(title.ds->surface, out, &margin);
+    EXPECT_EQ(margin.begin, out.size());
+    EXPECT_EQ(margin.end, out.size());
 }
 
 // The program's keys are typed only into the picture; the host keys act wherever the focus

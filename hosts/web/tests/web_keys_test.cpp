@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "web/web_rules.h"
+#include "web/browser_keys.h"
 
 using namespace threebody;
 

@@ -8,14 +8,20 @@
 // - An existing file that is not a regular file (a device, a FIFO): written in place, as
 //   compilers and `sort -o` do; it is never replaced by a regular file.
 // - "-": standard output.
+// A failure here, as in every layer of the program, is the one line that names it, returned;
+// the empty text means that it worked (write, which streams, keeps its failure for commit).
 // On any failure the temporary is removed: nothing is left behind. A new file gets
 // rw-rw-rw- less the umask, as any program's new file does; a replaced one keeps its mode.
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace threebody {
+
+// The one line for a file that cannot be written: "cannot write 'PATH': REASON".
+std::string cannotWrite(const std::string& path, const std::string& reason);
 
 class OutputFile {
   public:
@@ -27,6 +33,11 @@ class OutputFile {
 
     // Returns the empty text, or what went wrong ("cannot write 'x': ...").
     std::string open(const std::string& path);
+    // The ending of the temporary's name, .NAME.ENDING beside the file: six random letters,
+    // unless a test chooses. A name already taken, by a file or a symbolic link, is never
+    // opened or followed; another ending is asked for, up to 100 times.
+    using TemporaryEndings = std::function<std::string()>;
+    std::string open(const std::string& path, const TemporaryEndings& endings);
     // Appends bytes; false once a write has failed (commit then says why).
     bool write(const void* data, std::size_t size);
     // The errno of the first failed write, 0 while none has failed.

@@ -53,13 +53,20 @@ struct Story {
 // rounding of a multiple of stepSize the real run may make one step more or fewer.
 double storyStepCount(double stepSize, double endTime);
 
-// Parses a story from text, naming sourceName in errors. On success fills out and returns
-// true; otherwise leaves out untouched and sets error to one line "NAME:LINE:COLUMN: what".
-bool parseStory(std::string_view text, std::string_view sourceName, Story& out, std::string& error);
+// A failure here, as in every layer of the program, is the one line that names it, returned;
+// the empty text means that it worked.
+
+// Parses a story from text, naming sourceName in errors. On success fills out and returns the
+// empty text; otherwise leaves out untouched and returns one line "NAME:LINE:COLUMN: what".
+std::string parseStory(std::string_view text, std::string_view sourceName, Story& out);
+
+// The one line for a story file larger than storyFileMaxBytes, wherever it comes from: "NAME:
+// larger than 1 MiB; ...".
+std::string storyTooLarge(std::string_view name);
 
 // Reads and parses the file at path (read only; at most storyFileMaxBytes). Errors as
 // parseStory, or "PATH: what" when the file cannot be read or is too large.
-bool readStoryFile(const std::string& path, Story& out, std::string& error);
+std::string readStoryFile(const std::string& path, Story& out);
 
 // The story as TOML: every number in its shortest round-trip form, narration exactly, so
 // that parseStory(writeStory(s)) gives s back bit for bit for any story parseStory accepts.

@@ -2,25 +2,37 @@
 
 // The browser host: the surface is put on the page's canvas, keystrokes come from the page's
 // keyboard events, and the program's waits and its run loop hand the browser its turn through
-// Asyncify, so that the page paints and the keys arrive while the program runs on. The rules
-// it follows are web_rules.h; only this glue needs the browser.
+// Asyncify, so that the page paints and the keys arrive while the program runs on. The
+// host-side controls are the one controller of hosts/interactive (host_controls.h); this host
+// feeds it the page's keys, buttons and clock and carries out what it asks. The rules it
+// follows are browser_keys.h, turn_pacing.h and screen_text.h; only this glue needs the
+// browser.
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "display/display.h"
-#include "interactive/playback.h"
-#include "web/web_rules.h"
+#include "interactive/host_controls.h"
+#include "web/browser_keys.h"
+#include "web/screen_text.h"
+#include "web/turn_pacing.h"
 
 namespace threebody {
+
+// What the page starts with, from its address: ?rate=, ?hold=1 and ?loop=1.
+struct WebSettings {
+    HostControlsSettings controls{};
+    bool loop = false;
+};
 
 // The browser host. Created once by the entry point; only available in the browser build.
 class WebHost final : public Host {
   public:
-    WebHost();
+    explicit WebHost(const WebSettings& settings);
 
     const char* enterGraphics(DisplayServices& ds) override;
     void atPoll(DisplayServices& ds) override;
@@ -32,69 +44,82 @@ class WebHost final : public Host {
     void restoreDisplay(DisplayServices& ds) override;
     void screenShown(DisplayServices& ds, const Whereabouts& where) override;
 
+    // The controls, and their side at the program's polls (walks, the loop's clock).
+    HostControls controls;
+    ProgramSide programSide;
+
     Pacing pacing{};
-    // What Alt+0 goes back to: the pace the page started with; and the pace now, as the
-    // window keeps it, so that halvings and doublings undo each other.
-    long long startingStepsPerSecond = defaultStepsPerSecond;
-    Pace pace = startingPace(defaultStepsPerSecond);
-    // Held at the next key poll until resumed or broken into.
+    // Held at the next key poll until let go or broken into, as the controls say.
     bool paused = false;
+    // A walk the controls asked for, taken at the next poll or wait; steps granted while
+    // paused; the run whose end is held (0 for none).
+    std::optional<WalkKey> walkRequest;
+    long long stepsGranted = 0;
+    int heldRun = 0;
+    bool closing = false;
+
     std::uint64_t pollCount = 0;
     std::uint64_t waitCount = 0;  // blocked waits, for the page's progress report
     std::uint64_t shownGeneration = 0;
     bool shownOnce = false;
-    // The screen's text as the page last had it, and the run the picture's name tells of.
+    // The screen's text as the page last had it, and whether the screen shown now has been
+    // read since the driver said where it stands.
     std::uint64_t textGeneration = 0;
     bool textOnce = false;
+    bool screenTold = false;
     std::string screenText;  // reserved once with screenTextMaxBytes
-    RunLabel runLabel{};
     // The surface converted to the canvas's RGBA bytes; sized once at start.
     std::vector<std::uint32_t> rgba;
     // The picture at 4:3 for the page to save, up to scale 2; sized once at start.
     std::vector<std::uint32_t> fourByThree;
+    // The status line has room for one message: news (or an error) that a pause or a
+    // recording begun has taken over from is not shown there again (the window's title and
+    // the controls still have it until it ends). Its end time, as the controls keep it.
+    std::optional<ControlsTime> newsTakenOver;
+    // What the page has said aloud, so that each is said once: the news (its text and end),
+    // the pause, the held run, Caps Lock over a run or a page (as the page's keys tell it).
+    std::string spokenNews;
+    std::optional<ControlsTime> spokenNewsUntil;
+    bool spokenPaused = false;
+    int spokenHeldRun = 0;
+    bool capsLock = false;
+    bool spokenCapsLock = false;
+    // The last error the program reported, for the page's word on how it ended.
+    std::string lastError;
     // Called after every poll and every blocked wait, between the browser's turns, where the
     // page may end the program (endProgram): a story offered, for one.
     std::function<void(DisplayServices&)> betweenTurns;
-
-    // The classroom controls: where the walk stands, as the driver says; whether run ends are
-    // held (?hold=1, Alt+H) and the run held now (0 for none); a walk key to take at the next
-    // poll or wait (a WalkKey, or -1); steps granted while paused; the time read-out; the loop
-    // (?loop=1), with when the credits were shown.
-    Whereabouts where{};
-    bool hold = false;
-    int heldRun = 0;
-    int walkRequest = -1;
-    long long stepsGranted = 0;
-    bool readout = false;
-    double readoutWritten_ms = -1e9;
-    std::string readoutShown;    // reserved once with readoutTextMaxBytes
-    std::string readoutWritten;  // the next read-out, written beside the one shown
-    bool loop = false;
-    double creditsShown_ms = 0.0;
-    bool closing = false;
 };
 
-// The page's playback controls on the host: pause and the pace change when the program's
-// steps happen, never what it computes or draws. Save and record belong to the page.
-void applyHostKey(WebHost& host, HostKey key);
+// The page's time, as the controls take it.
+ControlsTime webNow();
 
-// Starts and stops delivering the page's keys to the layer's queue and break flag.
+// Where the program stands now, for the controls: the screen and its run's time.
+ShownPosition positionNow(const WebHost& host);
+
+// The host that the page's news and buttons reach, from its start to the page's end.
+void connectWebPage(WebHost& host);
+
+// A host key from the page's keyboard or its buttons, given to the controls, and what they
+// ask carried out.
+void pressHostKey(WebHost& host, HostKey key, bool repeat);
+
+// Tells the page what the status line, the tab's title and the bar show now, and when to ask
+// again.
+void tellStatus(WebHost& host);
+
+// Starts and stops delivering the page's keys to the layer's queue and break flag, and the
+// page's buttons to the host.
 void attachWebKeyboard(WebHost& host, DisplayServices& ds);
 void detachWebKeyboard();
 
-// The value of the page's "rate" query parameter: empty when there is none, "(too long)" for
-// one longer than any rate.
+// The page's query parameters: "rate" (empty when there is none, "(too long)" for one longer
+// than any rate), "start" (the sequence to begin at) the same, and whether "hold" and "loop"
+// are "1".
 std::string webRateParameter();
-// The same for the "start" query parameter (the sequence to begin at), and whether "hold" and
-// "loop" are "1".
 std::string webStartParameter();
 bool webHoldParameter();
 bool webLoopParameter();
-
-// A line for the page's status line: news, shown for a while, or an error, shown until the
-// next news.
-enum class NewsKind { information = 0, error = 1 };
-void showWebNews(std::string_view news, NewsKind kind = NewsKind::information);
 
 // Gives the browser its turn until the page has something for the program: a key, a host
 // key, a story or a restart. Nothing runs meanwhile, not even at each frame.

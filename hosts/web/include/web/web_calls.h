@@ -1,0 +1,38 @@
+#pragma once
+
+// The page's side of the browser host, in library.js: what web_host.cpp and web_page.cpp
+// call. Browser build only.
+
+extern "C" {
+int webCanvasReady(int width, int height);
+void webPutSurface(const void* rgba, int byteCount);
+void webApplyLayout(int width, int height, int enlargedWidth, int enlargedHeight, int linear,
+                    double devicePixelRatio);
+void webWaitForFrame();
+void webWaitForWake();
+void webWake();
+void webReportProgress(double polls, double waits);
+void webReportEnd(int status);
+void webReportError(const char* text, int length);
+int webQueryParameter(const char* name, char* buffer, int size);
+int webPictureHasFocus();
+// The screen's lines, and where the margin's (the key-help panel) are among them.
+void webShowScreenText(const char* text, int length, int marginBegin, int marginEnd);
+void webSetPictureLabel(const char* text);
+// The status line (error: 1 for an error), the tab's title and the window title's message.
+void webShowStatus(const char* line, int error, const char* title, const char* message);
+// Ask again (threebodyStatusTick) in this many milliseconds; a negative number: never.
+void webStatusAgainIn(double ms);
+// Said aloud once, through the page's announcement.
+void webAnnounce(const char* text);
+void webReportPlayback(int paused, const char* paceText);
+void webReportClassroom(int heldRun, int hold, const char* readout);
+void webShowKeys(int shown);
+// Whether the Keys dialog is open now (Esc closes it without a word to the program).
+int webKeysOpen();
+void webOpenStory();
+void webToggleFullScreen();
+void webSavePicture(const void* rgba, int width, int height);
+void webStartRecording();
+void webStopRecording();
+}

@@ -1,0 +1,152 @@
+// The playback bar, built from one list: each control's name, what it shows and does, and when
+// it can be used. A control with hostKey sends that host key, by its action's name in the
+// program's table; the others act on the page. keepsFocus leaves the focus on the button
+// after a click; every other control gives it back to the picture when used by mouse or touch.
+
+import { hostKeyNamed, pressHostKey, typeKey } from './host_keys.js';
+import { canvas, running } from './page_state.js';
+
+const bar = document.getElementById('controls');
+
+// Icons are drawn, not taken from a font that may lack them.
+const svg = (path) => '<svg aria-hidden="true" focusable="false" width="20" height="20" ' +
+  `viewBox="0 0 20 20"><path fill="currentColor" d="${path}"/></svg>`;
+const icons = {
+  pause: svg('M5 3h4v14H5zM11 3h4v14h-4z'),
+  resume: svg('M5 3l12 7-12 7z'),
+  slower: svg('M3 9h14v2H3z'),
+  faster: svg('M9 3h2v6h6v2h-6v6H9v-6H3V9h6z'),
+};
+
+// The page's own acts, given by the parts of the page that do them (buildBar).
+const controls = [
+  { id: 'pause', label: 'Pause', icon: icons.pause, hostKey: 'pause' },
+  { id: 'slower', label: 'Slower', icon: icons.slower, hostKey: 'slower' },
+  { id: 'pace', output: true },
+  { id: 'faster', label: 'Faster', icon: icons.faster, hostKey: 'faster' },
+  { id: 'save', text: 'Save picture', hostKey: 'savePicture' },
+  { id: 'record', text: 'Record', hostKey: 'record', pressed: false, act: 'record',
+    whenEnded: 'recording' },
+  { id: 'story', text: 'Story\u2026', hostKey: 'openStory', act: 'openStory',
+    whenEnded: 'always' },
+  { id: 'text', text: 'Text', pressed: false, act: 'toggleText', keepsFocus: true,
+    whenEnded: 'always', controls: 'screen-text' },
+  { id: 'fullscreen', text: 'Full screen', hostKey: 'fullScreen', act: 'toggleFullScreen',
+    whenEnded: 'always' },
+  { id: 'restart', text: 'Start again', act: 'startAgain', whenEnded: 'always' },
+  { id: 'previous', text: 'Previous', hostKey: 'back' },
+  { id: 'next', text: 'Next', hostKey: 'forward' },
+  { id: 'hold', text: 'Hold ends', pressed: false, hostKey: 'hold' },
+  { id: 'keys-button', text: 'Keys', hostKey: 'keyPanel', act: 'toggleKeys', keepsFocus: true,
+    whenEnded: 'always', dialog: true },
+  // On a touch screen, the keys that the program reads in a run. C repeats while held, as
+  // the key does; N acts once per press.
+  { id: 'key-c', text: 'C', label: 'C: clear the picture, hold to animate', touch: true,
+    types: 'c', repeats: true },
+  { id: 'key-n', text: 'N', label: 'N: next sequence', touch: true, types: 'n' },
+];
+
+export const buttons = {};
+let acts = {};
+let enabledWhenEnded = {};
+
+// The chords of the control's host key in the words of the program's table, for its tooltip
+// and aria-keyshortcuts (which names the keys as KeyboardEvent.key does, "+" between them).
+function describeKeys(control) {
+  const key = control.hostKey && hostKeyNamed(control.hostKey);
+  if (!key) return;
+  const name = control.label || control.text;
+  const button = control.button;
+  button.title = `${name} (${key.keys})`;
+  button.setAttribute('aria-keyshortcuts', key.keys.split(', ')
+    .map((chord) => chord.replace('Minus', '-').replace('Plus', '+')).join(' '));
+}
+
+// Builds the bar. given: the page's own acts by name, and whenEnded: the tests that keep a
+// control usable once the program has ended.
+export function buildBar(given, whenEnded) {
+  acts = given;
+  enabledWhenEnded = whenEnded;
+  for (const control of controls) {
+    if (control.output) {
+      const output = document.createElement('output');
+      output.id = control.id;
+      output.setAttribute('aria-label', 'Pace');
+      // The pace is news when it changes, spoken once by the announcement.
+      output.setAttribute('aria-live', 'off');
+      output.textContent = '2,000 steps a second';
+      bar.append(output);
+      continue;
+    }
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.id = control.id;
+    if (control.hostKey) button.dataset.hostKey = control.hostKey;
+    if (control.icon) button.innerHTML = control.icon;
+    else button.textContent = control.text;
+    if (control.label) button.setAttribute('aria-label', control.label);
+    if (control.pressed !== undefined) button.setAttribute('aria-pressed', 'false');
+    if (control.controls) button.setAttribute('aria-controls', control.controls);
+    if (control.dialog) button.setAttribute('aria-haspopup', 'dialog');
+    if (control.touch) button.classList.add('touch');
+    control.button = button;
+    buttons[control.id] = button;
+    bar.append(button);
+
+    // A mouse press leaves the focus where it is; a click by mouse or touch gives it back to
+    // the picture, so that the program's keys go on working. From the keyboard (Enter or
+    // Space, a click of detail 0) the focus stays on the button.
+    button.addEventListener('mousedown', function (e) {
+      if (!control.keepsFocus) e.preventDefault();
+    });
+    button.addEventListener('click', function (e) {
+      if (control.types) {
+        // A pointer has typed it on pressing.
+        if (e.detail === 0) typeKey(control.types);
+      } else if (control.hostKey && running()) {
+        pressHostKey(control.hostKey);
+      } else if (control.act) {
+        // The page's own, or what the page still does once the program has ended.
+        acts[control.act]();
+      }
+      if (e.detail !== 0 && !control.keepsFocus) canvas.focus();
+    });
+  }
+}
+
+// Once the program has loaded: the keys' words from its table.
+export function describeBarKeys() {
+  for (const control of controls) {
+    if (control.button && control.hostKey) describeKeys(control);
+  }
+  showPaused(false);
+}
+
+export function touchButtons() {
+  return controls.filter((c) => c.types);
+}
+
+export function enableControls() {
+  for (const control of controls) {
+    if (!control.button) continue;
+    const test = control.whenEnded && enabledWhenEnded[control.whenEnded];
+    control.button.disabled = !running() && !(test && test());
+  }
+}
+
+export function showPace(pace) {
+  document.getElementById('pace').textContent = pace;
+}
+
+export function showPaused(paused) {
+  const pause = buttons.pause;
+  pause.innerHTML = paused ? icons.resume : icons.pause;
+  pause.setAttribute('aria-label', paused ? 'Resume' : 'Pause');
+  const key = hostKeyNamed('pause');
+  pause.title = (paused ? 'Resume' : 'Pause') + (key ? ` (${key.keys})` : '');
+}
+
+export function showPressed(id, on, text) {
+  buttons[id].setAttribute('aria-pressed', on ? 'true' : 'false');
+  if (text) buttons[id].textContent = text;
+}

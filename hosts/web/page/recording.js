@@ -1,0 +1,134 @@
+// Saving and recording: the picture at 4:3, twice the surface's width (1,280 x 960), as the
+// program draws it for --render X --scale 2, downloaded as a PNG; the recording, the same
+// size, as a WebM video. The program's controls keep the recording's state and clock; the
+// page makes the files.
+
+import { showPressed, enableControls } from './bar.js';
+import { program, running, st } from './page_state.js';
+import { say } from './status_line.js';
+
+function timestamp() {
+  const d = new Date();
+  const two = (n) => String(n).padStart(2, '0');
+  return d.getFullYear() + two(d.getMonth() + 1) + two(d.getDate()) + '-' +
+         two(d.getHours()) + two(d.getMinutes()) + two(d.getSeconds());
+}
+
+function download(blob, name) {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  link.hidden = true;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(function () { URL.revokeObjectURL(link.href); }, 60000);
+  st.saved.push(name);
+  say('saved ' + name);
+}
+
+export function savePicture(image) {
+  const name = 'threebody-' + timestamp() + '.png';
+  try {
+    const picture = document.createElement('canvas');
+    picture.width = image.width;
+    picture.height = image.height;
+    picture.getContext('2d').putImageData(image, 0, 0);
+    picture.toBlob(function (blob) {
+      if (blob) download(blob, name);
+      else say('could not save: the browser could not make the PNG', true);
+    }, 'image/png');
+  } catch (e) {
+    say('could not save: ' + e.message, true);
+  }
+}
+
+// The recorded canvas is the picture at 4:3 (the page's canvas holds the surface enlarged by
+// whole multiples, not yet at 4:3); it is drawn again whenever the surface changes.
+const recordWidth = 1280;
+const recordHeight = 960;
+let recorder = null;
+
+export const recordingOn = () => recorder !== null;
+
+export function drawRecordingFrame(source) {
+  if (!recorder) return;
+  recorder.context.imageSmoothingEnabled = false;
+  recorder.context.drawImage(source, 0, 0, recordWidth, recordHeight);
+}
+
+// The program's controls hear of a recording begun or ended, which stands in the status line.
+function tellProgram(on) {
+  const tell = program('_threebodyRecording');
+  if (tell) tell(on ? 1 : 0);
+}
+
+export function startRecording() {
+  if (typeof MediaRecorder !== 'function' || !HTMLCanvasElement.prototype.captureStream) {
+    say('could not save: this browser cannot record the canvas', true);
+    return;
+  }
+  const frames = document.createElement('canvas');
+  frames.width = recordWidth;
+  frames.height = recordHeight;
+  const context = frames.getContext('2d', { alpha: false });
+  const type = ['video/webm;codecs=vp9', 'video/webm;codecs=vp8', 'video/webm']
+    .find((t) => MediaRecorder.isTypeSupported(t));
+  if (!type) {
+    say('could not save: this browser cannot record WebM', true);
+    return;
+  }
+  let media;
+  try {
+    media = new MediaRecorder(frames.captureStream(30), { mimeType: type });
+  } catch (e) {
+    say('could not save: ' + e.message, true);
+    return;
+  }
+  const chunks = [];
+  const name = 'threebody-' + timestamp() + '.webm';
+  const started = performance.now();
+  let stopped = started;
+  media.ondataavailable = function (e) { if (e.data.size > 0) chunks.push(e.data); };
+  media.onstop = function () {
+    const blob = new Blob(chunks, { type: 'video/webm' });
+    if (blob.size === 0) {
+      say('could not save: the recording is empty', true);
+      return;
+    }
+    // The recorder leaves the duration out; it is written in, so that players can seek.
+    const duration_ms = stopped - started;
+    if (typeof window.ysFixWebmDuration !== 'function') {
+      download(blob, name);
+      return;
+    }
+    window.ysFixWebmDuration(blob, duration_ms, { logger: false })
+      .then((fixed) => download(fixed, name), () => download(blob, name));
+  };
+  media.onerror = function (e) {
+    say('could not save: ' + (e.error ? e.error.message : 'the recording failed'), true);
+  };
+  recorder = { media, context, stop: () => { stopped = performance.now(); } };
+  if (window.Module && Module.threebodySource) drawRecordingFrame(Module.threebodySource);
+  media.start(1000);
+  st.recording = true;
+  showPressed('record', true, 'Stop recording');
+  tellProgram(true);
+}
+
+export function stopRecording() {
+  const r = recorder;
+  if (!r) return;
+  recorder = null;
+  r.stop();
+  r.media.stop();
+  st.recording = false;
+  showPressed('record', false, 'Record');
+  enableControls();
+  tellProgram(false);
+}
+
+// The Record button once the program has ended: it can still stop a recording.
+export function pressRecordEnded() {
+  if (!running()) stopRecording();
+}
