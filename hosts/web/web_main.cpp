@@ -109,6 +109,7 @@ int main() {
         settings.controls.stepsPerSecond = parsed.stepsPerSecond;
     }
     settings.controls.hold = webHoldParameter();
+    settings.controls.presenter = webPresenterParameter();
     settings.loop = webLoopParameter();
     WebHost host(settings);
     // The page shows the program as running from here, so that what is said next stands.

@@ -59,6 +59,13 @@ function noteCapsLock(e) {
   if (tell) tell(on ? 1 : 0);
 }
 document.addEventListener('keydown', noteCapsLock, true);
+
+// Whether the page is in full screen, for the controls: Esc leaves it there and only there.
+function noteFullScreen() {
+  const tell = program('_threebodyFullScreen');
+  if (tell) tell(document.fullscreenElement ? 1 : 0);
+}
+document.addEventListener('fullscreenchange', noteFullScreen);
 document.addEventListener('keyup', noteCapsLock, true);
 
 canvas.addEventListener('pointerdown', function () { canvas.focus(); });
