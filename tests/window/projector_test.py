@@ -250,3 +250,31 @@ def test_a_bad_story_shows_its_place_on_the_screen_and_in_a_box(open_alone, scre
         screen.press_key("Return")
     assert program.wait(10) == 2, f"{closed_by} closes it, status 2"
     assert wait_for(lambda: box_window(display) is None, 5), "and the box is gone"
+
+
+# SDL's renderer through Mesa's OpenGL on the processor, as the window test of the renderer
+# takes it (without the leak check, which cannot name Mesa's own allocations).
+RENDERER_ENV = {"SDL_RENDER_DRIVER": "opengl",
+                "ASAN_OPTIONS": ":".join(filter(None, [os.environ.get("ASAN_OPTIONS", ""),
+                                                       "detect_leaks=0:fast_unwind_on_malloc=1"]))}
+
+
+@pytest.mark.parametrize("presenter", ["window pixels", "renderer"])
+def test_a_window_without_a_title_bar_has_a_strip(launch, screen, home, renders, presenter):
+    """With no window manager there is no title bar: the window's own messages go in a strip
+    along the picture's bottom edge, over what the window shows but not in its picture; by
+    either way of drawing."""
+    program = launch("--start", "2", env=RENDERER_ENV if presenter == "renderer" else None)
+    if presenter == "renderer":
+        with open(f"/proc/{program.process.pid}/maps") as f:
+            assert "libGL" in f.read(), "SDL's renderer draws through OpenGL"
+    p = program.picture
+    assert shows(screen, home, renders("page2"))
+    screen.press_key("Pause")
+    strip = (p.x, p.y + p.h * 3 // 4, p.x + p.w, p.y + p.h)
+    assert wait_for(lambda: shows_text(grab(screen), strip, "paused", BRIGHT_WHITE, scale=1),
+                    5), "the paused badge in the strip along the bottom edge"
+    assert save(screen, home) == renders("page2"), "and not in the picture Alt+S saves"
+    screen.press_key("Pause")
+    assert wait_for(lambda: not shows_text(grab(screen), strip, "paused", BRIGHT_WHITE,
+                                           scale=1), 5), "going on takes the badge away"
