@@ -1,7 +1,7 @@
 #include "describe/conserved.h"
 
-#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <string_view>
 
 namespace threebody {
@@ -41,10 +41,12 @@ class Writer {
 
 // Four decimals.
 void fixed4(Writer& w, double v) {
+    // snprintf, as the browser build's library has no to_chars of a double; the program runs
+    // in the "C" locale, so the point is a point.
     char buffer[48];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 4);
-    w << std::string_view(buffer,
-                          r.ec == std::errc{} ? static_cast<std::size_t>(r.ptr - buffer) : 0);
+    const int n = std::snprintf(buffer, sizeof buffer, "%.4f", v);
+    w << std::string_view(
+        buffer, n > 0 && n < static_cast<int>(sizeof buffer) ? static_cast<std::size_t>(n) : 0);
 }
 
 // Two significant digits, as "2.1e-9", "4e-12" or "-3.5e-7"; "0" for none.
@@ -54,13 +56,12 @@ void change(Writer& w, double v) {
         return;
     }
     char buffer[48];
-    const auto r =
-        std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::scientific, 1);
-    if (r.ec != std::errc{}) {
+    const int n = std::snprintf(buffer, sizeof buffer, "%.1e", v);
+    if (n <= 0 || n >= static_cast<int>(sizeof buffer)) {
         w << "?";
         return;
     }
-    const std::string_view text(buffer, static_cast<std::size_t>(r.ptr - buffer));
+    const std::string_view text(buffer, static_cast<std::size_t>(n));
     const std::size_t e = text.find('e');
     if (e == std::string_view::npos) {  // inf or nan
         w << text;

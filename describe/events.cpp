@@ -1,8 +1,8 @@
 #include "describe/events.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace threebody {
 
@@ -46,12 +46,13 @@ class Sentence {
     }
     // A number with three decimals.
     Sentence& number(double v) {
-        char buffer[32];
-        const auto r =
-            std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 3);
-        if (r.ec != std::errc{})
+        // snprintf, as the browser build's library has no to_chars of a double; the program
+        // runs in the "C" locale, so the point is a point.
+        char buffer[48];
+        const int n = std::snprintf(buffer, sizeof buffer, "%.3f", v);
+        if (n <= 0 || n >= static_cast<int>(sizeof buffer))
             return *this << "?";
-        return *this << std::string_view(buffer, static_cast<std::size_t>(r.ptr - buffer));
+        return *this << std::string_view(buffer, static_cast<std::size_t>(n));
     }
 
   private:
