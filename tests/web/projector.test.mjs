@@ -134,4 +134,46 @@ describe('the page in full screen at 1920 x 1080', () => {
     assert.deepEqual(await axeViolations(page), [], 'axe-core, the controls shown');
     await page.context().close();
   });
+
+  test('the messages show over the picture in full screen, never in the picture it saves',
+       timeLimit, async () => {
+    const page = await shared.open('?hold=1&rate=max&start=1', { width: 1920, height: 1080 });
+    await waitForKind(page, 'page', 'page 1');
+    await page.keyboard.press('Alt+Enter');
+    await page.waitForFunction(() => document.fullscreenElement !== null, null,
+                               { timeout: 5000 });
+    const overPicture = () => page.evaluate(() => {
+      const s = document.getElementById('status').getBoundingClientRect();
+      const p = document.getElementById('screen').getBoundingClientRect();
+      return s.height > 0 && s.top >= p.top && s.bottom <= p.bottom + 1 &&
+             getComputedStyle(document.getElementById('status')).visibility === 'visible';
+    });
+    const shows = async (pattern, what) => {
+      await page.waitForFunction((p) => new RegExp(p).test(
+        document.getElementById('status').textContent), pattern, { timeout: 15000 })
+        .catch(async () => assert.fail(`${what}: not ${JSON.stringify(
+          await page.textContent('#status'))}`));
+      assert.ok(await overPicture(), `${what} over the picture`);
+    };
+    await page.keyboard.press('x');
+    await shows('run 1 ended; Pause goes on', 'the held end');
+    const held = await readSurface(page);
+    const [download] = await Promise.all([page.waitForEvent('download', { timeout: 10000 }),
+                                          page.keyboard.press('Alt+s')]);
+    await shows('^saved ', 'a save\'s news');
+    assert.ok(download.suggestedFilename().endsWith('.png'));
+    assert.equal(screenKind(held), 'run', 'the held picture is the run\'s, no message in it');
+    const caps = (on) => page.evaluate((o) => document.getElementById('screen').dispatchEvent(
+      new KeyboardEvent('keydown', { key: 'Shift', code: 'ShiftLeft', bubbles: true,
+                                     modifierCapsLock: o })), on);
+    await caps(true);
+    await shows('Caps Lock is on', 'the Caps Lock warning');
+    await caps(false);
+    await page.keyboard.press('Alt+KeyI');
+    await shows('sequence 1 of 8', 'the read-out');
+    await page.keyboard.press('Pause');  // goes on from the held end, to page 2
+    await page.keyboard.press('Pause');
+    await shows('paused', 'the paused state');
+    await page.context().close();
+  });
 });
