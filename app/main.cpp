@@ -50,6 +50,8 @@ WindowOptions windowOptions(const CommandLine& cl) {
     options.hold = cl.hold;
     options.presenter = cl.presenter;
     options.loop = cl.demonstration.loop;
+    options.describe = cl.describeLive;
+    options.sound = cl.sound;
     return options;
 }
 

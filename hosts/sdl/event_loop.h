@@ -21,6 +21,7 @@
 #include "interactive/host_controls.h"
 #include "interactive/palette_words.h"
 #include "interactive/screen_messages.h"
+#include "live_audio.h"
 #include "presenter.h"
 
 namespace threebody {
@@ -30,12 +31,13 @@ struct MainWindow {
     using Clock = ControlsClock;
 
     MainWindow(SDL_Window* window, Presenter& presenter, bool fullscreen, Captures& captures,
-               const HostControlsSettings& settings)
+               const HostControlsSettings& settings, LiveAudio* audio = nullptr)
         : window(window),
           presenter(presenter),
           fullscreen(fullscreen),
           captures(captures),
-          controls(settings) {
+          controls(settings),
+          audio(audio) {
         controls.setFullScreen(fullscreen);
     }
 
@@ -56,6 +58,8 @@ struct MainWindow {
     // The host-side controls: pause, pace, hold, walks, steps, the read-out, the panel, Caps
     // Lock, the recording's clock and the title's messages.
     HostControls controls;
+    // The sound's device; nullptr for none.
+    LiveAudio* audio;
     std::string title;  // as last set
     // The picture is drawn sharp because integer scaling does not fit; said once on stderr.
     bool integerDeclined = false;
@@ -91,7 +95,9 @@ void serviceFrame(MainWindow& w, FrameExchange& ex);
 
 // event_loop.cpp: takes what the program thread has said about where it stands and what it
 // holds, into the controls.
-void readProgramState(MainWindow& w, const FrameExchange& ex);
+void readProgramState(MainWindow& w, FrameExchange& ex);
+// Turns the sound on or off as the controls ask: the device plays, or says why it cannot.
+void setSound(MainWindow& w, FrameExchange& ex, bool on, MainWindow::Clock::time_point now);
 // Takes events and presents frames until the program thread has finished or given the display
 // back, or the program has been asked to quit.
 void runEventLoop(MainWindow& w, FrameExchange& ex, DisplayServices& ds);

@@ -110,6 +110,8 @@ int main() {
     }
     settings.controls.hold = webHoldParameter();
     settings.controls.presenter = webPresenterParameter();
+    settings.controls.describe = webDescribeParameter();
+    settings.controls.sound = webSoundParameter();
     settings.loop = webLoopParameter();
     WebHost host(settings);
     // The page shows the program as running from here, so that what is said next stands.

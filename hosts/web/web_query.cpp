@@ -35,6 +35,14 @@ bool webHoldParameter() {
     return queryParameter("hold") == "1";
 }
 
+bool webDescribeParameter() {
+    return queryParameter("describe") == "1";
+}
+
+bool webSoundParameter() {
+    return queryParameter("sound") == "1";
+}
+
 bool webLoopParameter() {
     return queryParameter("loop") == "1";
 }

@@ -2,6 +2,7 @@
 // it can be used. A control with hostKey sends that host key, by its action's name in the
 // program's table; the others act on the page. keepsFocus leaves the focus on the button
 // after a click; every other control gives it back to the picture when used by mouse or touch.
+// A control marked unavailable is disabled where the browser lacks what it needs, and says why.
 
 import { hostKeyNamed, pressHostKey, typeKey } from './host_keys.js';
 import { canvas, running } from './page_state.js';
@@ -26,19 +27,22 @@ const controls = [
   { id: 'faster', label: 'Faster', icon: icons.faster, hostKey: 'faster' },
   { id: 'save', text: 'Save picture', hostKey: 'savePicture' },
   { id: 'record', text: 'Record', hostKey: 'record', pressed: false, act: 'record',
-    whenEnded: 'recording' },
+    whenEnded: 'recording', unavailable: 'record' },
   { id: 'story', text: 'Story\u2026', hostKey: 'openStory', act: 'openStory',
     whenEnded: 'always' },
   { id: 'text', text: 'Text', pressed: false, act: 'toggleText', keepsFocus: true,
     whenEnded: 'always', controls: 'screen-text' },
   { id: 'fullscreen', text: 'Full screen', hostKey: 'fullScreen', act: 'toggleFullScreen',
-    whenEnded: 'always' },
+    whenEnded: 'always', unavailable: 'fullScreen' },
   { id: 'restart', text: 'Start again', act: 'startAgain', whenEnded: 'always' },
   { id: 'previous', text: 'Previous', hostKey: 'back' },
   { id: 'next', text: 'Next', hostKey: 'forward' },
   { id: 'hold', text: 'Hold ends', pressed: false, hostKey: 'hold' },
   { id: 'keys-button', text: 'Keys', hostKey: 'keyPanel', act: 'toggleKeys', keepsFocus: true,
     whenEnded: 'always', dialog: true },
+  // What the bodies do: in words, and in sound.
+  { id: 'describe', text: 'Describe', pressed: false, hostKey: 'describe' },
+  { id: 'sound', text: 'Sound', pressed: false, hostKey: 'sound' },
   // On a touch screen, the keys that the program reads in a run. C repeats while held, as
   // the key does; N acts once per press.
   { id: 'key-c', text: 'C', label: 'C: clear the picture, hold to animate', touch: true,
@@ -49,6 +53,13 @@ const controls = [
 export const buttons = {};
 let acts = {};
 let enabledWhenEnded = {};
+let lacking = {};
+
+// Why the control cannot be used in this browser, or nothing.
+function whyUnavailable(control) {
+  const test = control.unavailable && lacking[control.unavailable];
+  return test ? test() : '';
+}
 
 // The chords of the control's host key in the words of the program's table, for its tooltip
 // and aria-keyshortcuts (which names the keys as KeyboardEvent.key does, "+" between them).
@@ -57,16 +68,19 @@ function describeKeys(control) {
   if (!key) return;
   const name = control.label || control.text;
   const button = control.button;
-  button.title = `${name} (${key.keys})`;
+  const why = whyUnavailable(control);
+  button.title = `${name} (${key.keys})` + (why ? ': ' + why : '');
   button.setAttribute('aria-keyshortcuts', key.keys.split(', ')
     .map((chord) => chord.replace('Minus', '-').replace('Plus', '+')).join(' '));
 }
 
-// Builds the bar. given: the page's own acts by name, and whenEnded: the tests that keep a
-// control usable once the program has ended.
-export function buildBar(given, whenEnded) {
+// Builds the bar. given: the page's own acts by name; whenEnded: the tests that keep a
+// control usable once the program has ended; unavailable: by name, why a control cannot be
+// used in this browser ('' where it can).
+export function buildBar(given, whenEnded, unavailable) {
   acts = given;
   enabledWhenEnded = whenEnded;
+  lacking = unavailable;
   for (const control of controls) {
     if (control.output) {
       const output = document.createElement('output');
@@ -130,7 +144,7 @@ export function enableControls() {
   for (const control of controls) {
     if (!control.button) continue;
     const test = control.whenEnded && enabledWhenEnded[control.whenEnded];
-    control.button.disabled = !running() && !(test && test());
+    control.button.disabled = whyUnavailable(control) !== '' || (!running() && !(test && test()));
   }
 }
 

@@ -14,6 +14,7 @@ const screenText = document.getElementById('screen-text');
 const before = document.getElementById('screen-lines');
 const panel = document.getElementById('screen-panel');
 const after = document.getElementById('screen-closing');
+const runEvents = document.getElementById('run-events');
 const pictureName = canvas.getAttribute('aria-label');
 
 function paragraphs(element, text) {
@@ -43,6 +44,7 @@ export function showScreenText(lines, margin, closing) {
 
 export function toggleText() {
   const shown = screenText.classList.toggle('shown');
+  runEvents.classList.toggle('shown', shown);
   buttons.text.setAttribute('aria-pressed', shown ? 'true' : 'false');
   layout();
 }

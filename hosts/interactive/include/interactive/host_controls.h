@@ -18,7 +18,10 @@
 #include <string_view>
 #include <vector>
 
+#include "describe/conserved.h"
+#include "describe/events.h"
 #include "display/display.h"
+#include "interactive/announcements.h"
 #include "interactive/classroom.h"
 #include "interactive/host_keys.h"
 #include "interactive/playback.h"
@@ -43,11 +46,22 @@ struct ShownPosition {
     int sequenceCount = 0;
     double time = 0.0;  // the run's time after the step last drawn
     double endTime = 0.0;
+    // The runs that have ended by themselves so far, the last of them and its time at its
+    // end: counted, so that a run's end is seen even when the next page follows at once.
+    std::uint32_t runsEnded = 0;
+    int endedRun = 0;
+    double endedAt = 0.0;
+    // In a run, while the read-out is shown: its conserved quantities at its start and now.
+    bool hasConserved = false;
+    ConservedQuantities conservedAtStart{};
+    ConservedQuantities conservedNow{};
 };
 
 struct HostControlsSettings {
     long long stepsPerSecond = defaultStepsPerSecond;  // unpacedStepsPerSecond for max
     bool hold = false;                                 // --hold, ?hold=1
+    bool describe = false;                             // --describe, ?describe=1
+    bool sound = false;                                // --sound, ?sound=1
     // --presenter, ?presenter=1: Page Down and Page Up walk forward and back, as a presenter
     // remote sends them, and each run's end is held.
     bool presenter = false;
@@ -67,6 +81,8 @@ struct HostActions {
     bool fullScreen = false;        // switch full screen
     bool openStory = false;         // open the story chooser (the page)
     bool redraw = false;            // draw the picture again: the key panel came or went
+    std::optional<bool> describe;   // follow the run's events from now, or not
+    std::optional<bool> sound;      // play the run's sound from now, or stop
     bool toProgram = false;         // the key is not the host's now: the program gets it
 };
 
@@ -83,7 +99,8 @@ struct ScreenMessage {
     friend bool operator==(const ScreenMessage&, const ScreenMessage&) = default;
 };
 
-// The messages' rule: a standing state (paused, held, Caps Lock, recording, the read-out)
+// The messages' rule: a standing state (paused, held, Caps Lock, the keys away, recording,
+// the read-out)
 // stays while it lasts; news shows for newsShown in front of it; an error stays until the
 // next news.
 struct Messages {
@@ -107,6 +124,8 @@ class HostControls {
     void setCapsLock(bool on, ControlsTime now);
     // Whether the host shows full screen now (Esc leaves it then).
     void setFullScreen(bool on) { fullScreen_ = on; }
+    // The keyboard went elsewhere while the program runs, or came back.
+    void setKeysAway(bool away, ControlsTime now);
     // News for newsShown (a saved picture, a failed save, a run's own news).
     void news(std::string_view text, ControlsTime now);
     // An error, which stays until the next news (a story that cannot be shown).
@@ -114,6 +133,11 @@ class HostControls {
     // The recording began at now, or ended (by the key or by a failure).
     void recordingStarted(ControlsTime now);
     void recordingStopped(ControlsTime now);
+    // An event of the run shown, as the program found it after a step: kept for the run's
+    // summary and, while describing, announced.
+    void runEvent(const Event& event, ControlsTime now);
+    // The sound cannot play (no audio device): said, and the sound is off.
+    void soundUnavailable(std::string_view why, ControlsTime now);
 
     // The title or status line as of now: the program's title, news, then the standing
     // state. The read-out in it is rewritten at most every readoutInterval.
@@ -132,9 +156,19 @@ class HostControls {
     bool keyPanelShown() const { return keyPanel_; }
     bool readoutShown() const { return readout_; }
     bool recording() const { return recording_; }
+    bool describing() const { return describing_; }
+    bool soundOn() const { return sound_; }
+    // The events of the run shown (or last shown), as runEvent gave them.
+    std::span<const Event> runEvents() const { return runEvents_; }
+    // The last announcement made while describing, and how many there have been: the page
+    // speaks each new one through its live region.
+    const std::string& lastAnnouncement() const { return announcement_; }
+    std::uint64_t announcementCount() const { return announcements_; }
     long long stepsPerSecond() const { return stepsPerSecondOf(pace_); }
     const ShownPosition& position() const { return where_; }
     const Messages& messages() const { return messages_; }
+    // The read-out as the title last had it, with the conserved quantities in a run.
+    const std::string& readout() const { return readoutText_; }
     // The standing state alone, as the title has it after the news.
     std::string standingState(ControlsTime now);
 
@@ -144,6 +178,7 @@ class HostControls {
     void refreshReadout(ControlsTime now);
     std::string recordingText(ControlsTime now) const;
     bool capsLockShown() const;
+    void announce(ControlsTime now);
 
     Pace startingPace_;
     Pace pace_;
@@ -157,11 +192,19 @@ class HostControls {
     std::optional<ControlsTime> readoutWritten_;  // none: due at once
     bool keyPanel_ = false;
     bool capsLock_ = false;
+    bool keysAway_ = false;
     bool recording_ = false;
     ControlsTime recordingStart_{};
     ShownPosition where_{};
     Messages messages_;
     std::string title_;
+    bool describing_ = false;
+    bool sound_ = false;
+    Announcer announcer_;
+    std::string announcement_;
+    std::uint64_t announcements_ = 0;
+    std::vector<Event> runEvents_;  // reserved for a run's events once
+    std::size_t runEventsDropped_ = 0;
 };
 
 // The program's side: at its polls it carries out the walks asked for, takes the steps

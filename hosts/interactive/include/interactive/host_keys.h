@@ -38,10 +38,14 @@ enum class HostKey : std::uint8_t {
     readout = 14,      // the time in the title or status line, or not
     keyPanel = 15,     // the panel (the page: the dialog) of keys, shown or hidden
 
+    // What the bodies do, in words and in sound.
+    describe = 16,  // the run's events as news, or not
+    sound = 17,     // the run's sound, or silence
+
     // Plain keys that are the host's only in some states, and the program's otherwise.
-    presenterForward = 16,  // Page Down: forward, with the presenter's keys on
-    presenterBack = 17,     // Page Up: back, with the presenter's keys on
-    leaveFullScreen = 18,   // Esc: out of full screen, when in it
+    presenterForward = 18,  // Page Down: forward, with the presenter's keys on
+    presenterBack = 19,     // Page Up: back, with the presenter's keys on
+    leaveFullScreen = 20,   // Esc: out of full screen, when in it
 };
 // The highest number a page's button may send.
 inline constexpr int lastHostKey = static_cast<int>(HostKey::leaveFullScreen);
@@ -97,11 +101,17 @@ inline constexpr HostKeyChord presenterForward[] = {{"", "PageDown", ChordModifi
 inline constexpr HostKeyChord presenterBack[] = {{"", "PageUp", ChordModifiers::neither}};
 inline constexpr HostKeyChord leaveFullScreen[] = {{"", "Escape", ChordModifiers::neither}};
 // clang-format on
+
+// Alt+W ("words"), not Alt+D: browsers on Linux and Windows keep Alt+D for the address bar,
+// the key a keyboard user leaves a page by. Alt+W and Alt+A are free in Chromium, Firefox,
+// GNOME, KDE, Xfce and JWM, and in the screen readers, which take Insert or Caps Lock.
+inline constexpr HostKeyChord describe[] = {{"w", "KeyW"}};
+inline constexpr HostKeyChord sound[] = {{"a", "KeyA"}};
 }  // namespace host_key_chords
 
 // Every host key, in the order the key panel and the Keys dialog list them.
 // clang-format off
-inline constexpr std::array<HostKeyEntry, 18> hostKeyTable = {{
+inline constexpr std::array<HostKeyEntry, 20> hostKeyTable = {{
     {HostKey::pause, "pause", host_key_chords::pause, false, "Pause, Alt+P", "pause, go on"},
     {HostKey::step, "step", host_key_chords::step, true, "Alt+Period", "a few steps while paused"},
     {HostKey::slower, "slower", host_key_chords::slower, true, "Alt+Minus", "slower"},
@@ -117,6 +127,9 @@ inline constexpr std::array<HostKeyEntry, 18> hostKeyTable = {{
     {HostKey::openStory, "openStory", host_key_chords::openStory, false, "Alt+O", "open a story", HostKeyHosts::pageOnly},
     {HostKey::fullScreen, "fullScreen", host_key_chords::fullScreen, false, "Alt+Enter", "full screen"},
     {HostKey::keyPanel, "keyPanel", host_key_chords::keyPanel, false, "Alt+K", "this panel"},
+    // What the bodies do.
+    {HostKey::describe, "describe", host_key_chords::describe, false, "Alt+W", "say what the bodies do"},
+    {HostKey::sound, "sound", host_key_chords::sound, false, "Alt+A", "the run's sound"},
 
     {HostKey::presenterForward, "presenterForward", host_key_chords::presenterForward, false, "Page Down", "forward (--presenter)", HostKeyHosts::bothUnlisted},
     {HostKey::presenterBack, "presenterBack", host_key_chords::presenterBack, false, "Page Up", "back (--presenter)", HostKeyHosts::bothUnlisted},
