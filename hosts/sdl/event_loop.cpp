@@ -84,6 +84,10 @@ void carryOut(MainWindow& w, FrameExchange& ex, const HostActions& a, Clock::tim
     }
     if (wake)
         wakeProgramThread(ex);
+    // What the key changed on the screen, then in the title.
+    updateScreenMessages(w, now);
+    if (w.redrawNeeded && !ex.displayReleased.load())
+        presentIfNeeded(w);
     updateTitle(w, now);
 }
 
@@ -290,15 +294,16 @@ void runEventLoop(MainWindow& w, FrameExchange& ex, DisplayServices& ds) {
         const auto now = Clock::now();
         takeProgramNews(w, ex, now);
         serviceCaptures(w, now);
-        updateTitle(w, now);
+        // The messages on the screen first, then the title: what the title says is drawn.
         updateScreenMessages(w, now);
+        if (w.redrawNeeded && !ex.displayReleased.load())
+            presentIfNeeded(w);
+        updateTitle(w, now);
         // The box's button closes the error as a key in the window does.
         if (w.errorBox != nullptr && w.errorBox->closed()) {
             w.errorBox = nullptr;
             deliverKeystroke(ds, ex, ordinaryKey(static_cast<std::uint8_t>(' ')));
         }
-        if (w.redrawNeeded && !ex.displayReleased.load())
-            presentIfNeeded(w);
     }
 }
 
