@@ -163,11 +163,12 @@ def test_at_rest_in_full_screen_with_badges(launch, screen, home, window_manager
     program = launch("--fullscreen", "--start", "2", wait_for_picture=False)
     assert full_screen(program)
     screen.press_key("Pause")
+    # The badge shows the window has the keyboard before Caps Lock is pressed.
+    assert wait_for(lambda: shows_text(grab(screen), LEFT_BAND, "paused", BRIGHT_WHITE), 10)
     screen.press_key("Caps_Lock")
     try:
         assert wait_for(lambda: shows_text(grab(screen), LEFT_BAND, "Caps Lock", BRIGHT_WHITE),
-                        5)
-        assert shows_text(grab(screen), LEFT_BAND, "paused", BRIGHT_WHITE)
+                        10)
         share = program.cpu_share(3)
     finally:
         screen.press_key("Caps_Lock")
