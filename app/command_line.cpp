@@ -204,6 +204,7 @@ void declareOptions(CLI::App& app, CommandLine& cl, std::vector<std::string>& wo
                 (CLI::IsMember(filterNames) & CLI::Transformer(filterNames)).description("")),
         app.add_flag("--fullscreen", cl.fullscreen, "Start in full screen (Alt+Enter toggles)"),
         app.add_flag("--hold", cl.hold, "Hold each run's end until Pause (Alt+H toggles)"),
+        app.add_flag("--presenter", cl.presenter, "Page Down/Up as Alt+Right/Left; holds run ends"),
         app.add_flag("--loop", cl.demonstration.loop,
                      "After the credits, a key or a minute starts again"),
     };

@@ -48,6 +48,7 @@ WindowOptions windowOptions(const CommandLine& cl) {
     options.fullscreen = cl.fullscreen;
     options.filter = cl.filter;
     options.hold = cl.hold;
+    options.presenter = cl.presenter;
     options.loop = cl.demonstration.loop;
     options.describe = cl.describeLive;
     options.sound = cl.sound;
@@ -55,11 +56,13 @@ WindowOptions windowOptions(const CommandLine& cl) {
 }
 
 // A story file opened alone, as from a file manager, whose error would be lost on a stderr
-// nobody sees: the window shows it in its title until a key is pressed.
+// nobody sees: the window shows it in its title, on the screen and in a message box, until a
+// key or the box's button.
 int showStoryErrorInWindow(const CommandLine& cl, const std::string& error) {
     WindowOptions options = windowOptions(cl);
     options.openingNews = error;
     options.openingNewsStays = true;
+    options.openingNewsBox = true;
     const int status = runInWindow(options, [](DisplayServices& ds) {
         enterGraphicsMode(ds);
         waitForAnyKey(ds);

@@ -188,35 +188,13 @@ TEST(CommandLine, RenderTakesEveryNamedScreenAndOnlyThoseAStartShows) {
 
 TEST(CommandLine, TheHelpListsEveryOptionAndTheKeys) {
     const std::string help = usageText();
-    for (const char* text : {"--help",
-                             "--version",
-                             "--start N",
-                             "--rate N|max",
-                             "--scaling MODE",
-                             "--fullscreen",
-                             "--trajectory N",
-                             "--steps K",
-                             "--render SCREEN",
-                             "-o,--output FILE",
-                             "--scale N",
-                             "--record runN",
-                             "--fps F",
-                             "--story FILE",
-                             "--story-template",
-                             "Ctrl-Break",
-                             "Alt+P",
-                             "Alt+S",
-                             "Alt+R",
-                             "page1..page8",
-                             "--hold",
-                             "--loop",
-                             "Alt+H",
-                             "Alt+Left",
-                             "Alt+Right",
-                             "Alt+Up",
-                             "Alt+Period",
-                             "Alt+I",
-                             "Alt+K"})
+    for (const char* text :
+         {"--help",       "--version",      "--start N",  "--rate N|max",    "--scaling MODE",
+          "--fullscreen", "--trajectory N", "--steps K",  "--render SCREEN", "-o,--output FILE",
+          "--scale N",    "--record runN",  "--fps F",    "--story FILE",    "--story-template",
+          "Ctrl-Break",   "Alt+P",          "Alt+S",      "Alt+R",           "page1..page8",
+          "--hold",       "--presenter",    "--loop",     "Alt+H",           "Alt+Left",
+          "Alt+Right",    "Alt+Up",         "Alt+Period", "Alt+I",           "Alt+K"})
         EXPECT_NE(help.find(text), std::string::npos) << text;
     // Where the window's pictures and recordings go, and that --rate serves --record too.
     for (const char* text : {"-q,--quiet", "XDG_PICTURES_DIR", "also --record",

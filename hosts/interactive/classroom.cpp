@@ -97,7 +97,7 @@ std::string heldText(int run) {
 
 bool capsLockMatters(const Whereabouts& here) {
     return here.screen == Screen::page || here.screen == Screen::run ||
-           here.screen == Screen::runEnded;
+           here.screen == Screen::runEnded || here.screen == Screen::credits;
 }
 
 std::string joinStanding(std::initializer_list<std::string> parts) {

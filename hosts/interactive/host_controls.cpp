@@ -36,7 +36,8 @@ std::optional<WalkKey> walkKeyOf(HostKey key) {
 HostControls::HostControls(const HostControlsSettings& settings)
     : startingPace_(threebody::startingPace(settings.stepsPerSecond)),
       pace_(startingPace_),
-      hold_(settings.hold),
+      hold_(settings.hold || settings.presenter),
+      presenter_(settings.presenter),
       title_(programTitle),
       describing_(settings.describe),
       sound_(settings.sound) {
@@ -55,11 +56,22 @@ HostActions HostControls::goOn() {
     heldRun_ = 0;
     HostActions a;
     a.goOn = true;
+    // An end reached by steps while paused is held paused: going on lets both go.
+    if (paused_) {
+        paused_ = false;
+        a.paused = false;
+    }
     return a;
 }
 
 HostActions HostControls::press(HostKey key, bool repeat, ControlsTime now) {
     HostActions a;
+    // The plain keys are the program's, repeats too, where the host has no use for them.
+    const bool presenterKey = key == HostKey::presenterForward || key == HostKey::presenterBack;
+    if ((presenterKey && !presenter_) || (key == HostKey::leaveFullScreen && !fullScreen_)) {
+        a.toProgram = true;
+        return a;
+    }
     if (!hostKeyActs(key, repeat))
         return a;
     switch (key) {
@@ -94,6 +106,13 @@ HostActions HostControls::press(HostKey key, bool repeat, ControlsTime now) {
                 a = goOn();
             a.hold = hold_;
             news(hold_ ? "holding each run's end" : "not holding run ends", now);
+            return a;
+        case HostKey::presenterForward:
+        case HostKey::presenterBack:
+            return press(key == HostKey::presenterForward ? HostKey::forward : HostKey::back,
+                         repeat, now);
+        case HostKey::leaveFullScreen:
+            a.fullScreen = true;
             return a;
         case HostKey::back:
         case HostKey::forward:
@@ -206,18 +225,16 @@ void HostControls::recordingStopped(ControlsTime) {
     recording_ = false;
 }
 
-std::string HostControls::standingState(ControlsTime now) {
-    std::string state;
-    if (recording_) {
-        const auto seconds =
-            std::chrono::duration_cast<std::chrono::seconds>(now - recordingStart_).count();
-        state = "\u25cf recording " + std::to_string(seconds / 60) + ":" +
-                (seconds % 60 < 10 ? "0" : "") + std::to_string(seconds % 60);
-        if (paused_)
-            state = "paused, " + state;
-    } else if (paused_) {
-        state = "paused";
-    }
+std::string HostControls::recordingText(ControlsTime now) const {
+    if (!recording_)
+        return {};
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(now - recordingStart_).count();
+    return "\u25cf recording " + std::to_string(seconds / 60) + ":" +
+           (seconds % 60 < 10 ? "0" : "") + std::to_string(seconds % 60);
+}
+
+void HostControls::refreshReadout(ControlsTime now) {
     if (readout_ && (!readoutWritten_ || now - *readoutWritten_ >= readoutInterval)) {
         readoutText_ = readoutText(whereaboutsOf(where_), where_.time, stepsPerSecondOf(pace_));
         // In a run, how well the integration keeps what the motion keeps.
@@ -231,9 +248,41 @@ std::string HostControls::standingState(ControlsTime now) {
         }
         readoutWritten_ = now;
     }
+}
+
+bool HostControls::capsLockShown() const {
+    return capsLock_ && capsLockMatters(whereaboutsOf(where_));
+}
+
+std::string HostControls::standingState(ControlsTime now) {
+    std::string state = recordingText(now);
+    if (paused_)
+        state = state.empty() ? "paused" : "paused, " + state;
+    refreshReadout(now);
     return joinStanding({state, heldRun_ != 0 ? heldText(heldRun_) : std::string(),
-                         capsLock_ && capsLockMatters(whereaboutsOf(where_)) ? capsLockText : "",
-                         keysAway_ ? keysAwayText : "", readout_ ? readoutText_ : std::string()});
+                         capsLockShown() ? capsLockText : "", keysAway_ ? keysAwayText : "",
+                         readout_ ? readoutText_ : std::string()});
+}
+
+void HostControls::screenMessages(ControlsTime now, std::vector<ScreenMessage>& out) {
+    using Kind = ScreenMessageKind;
+    out.clear();
+    refreshReadout(now);
+    if (readout_)
+        out.push_back({Kind::readout, readoutText_});
+    if (paused_)
+        out.push_back({Kind::badge, "paused"});
+    if (recording_)
+        out.push_back({Kind::badge, recordingText(now)});
+    if (heldRun_ != 0)
+        out.push_back({Kind::badge, heldText(heldRun_)});
+    if (capsLockShown())
+        out.push_back({Kind::badge, capsLockText});
+    if (keysAway_)
+        out.push_back({Kind::badge, keysAwayText});
+    if (!messages_.news.empty() && now < messages_.newsUntil)
+        out.push_back({messages_.newsUntil == ControlsTime::max() ? Kind::error : Kind::news,
+                       messages_.news});
 }
 
 const std::string& HostControls::title(ControlsTime now) {

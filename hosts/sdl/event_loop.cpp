@@ -24,6 +24,7 @@ void deliverKeystroke(DisplayServices& ds, FrameExchange& ex, Keystroke key) {
 void toggleFullscreen(MainWindow& w) {
     w.fullscreen = !w.fullscreen;
     SDL_SetWindowFullscreen(w.window, w.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    w.controls.setFullScreen(w.fullscreen);
     w.redrawNeeded = true;
 }
 
@@ -83,6 +84,10 @@ void carryOut(MainWindow& w, FrameExchange& ex, const HostActions& a, Clock::tim
     }
     if (wake)
         wakeProgramThread(ex);
+    // What the key changed on the screen, then in the title.
+    updateScreenMessages(w, now);
+    if (w.redrawNeeded && !ex.displayReleased.load())
+        presentIfNeeded(w);
     updateTitle(w, now);
 }
 
@@ -94,9 +99,16 @@ void handleKeyDown(const SDL_KeyboardEvent& e, MainWindow& w, FrameExchange& ex,
     w.swallowText = press.kind == KeyPress::Kind::keptByWindow;
     const auto now = Clock::now();
     switch (press.kind) {
-        case KeyPress::Kind::keystroke:
+        case KeyPress::Kind::keystroke: {
+            if (press.hostsFirst != HostKey::none) {
+                const HostActions a = w.controls.press(press.hostsFirst, e.repeat != 0, now);
+                carryOut(w, ex, a, now);
+                if (!a.toProgram)
+                    break;
+            }
             deliverKeystroke(ds, ex, press.key);
             break;
+        }
         case KeyPress::Kind::breakChord:
             requestBreak(ds);
             // The break ends the program at once, paused or not.
@@ -124,6 +136,24 @@ void handleTextInput(const SDL_TextInputEvent& e, MainWindow& w, FrameExchange& 
         translateTextInput(e.text, w.lastKeyDownMod, keys.data(), static_cast<int>(keys.size()));
     for (int i = 0; i < n; ++i)
         deliverKeystroke(ds, ex, keys[static_cast<std::size_t>(i)]);
+}
+
+// A left click on the picture does what a tap does on the page.
+void handleClick(const SDL_MouseButtonEvent& e, MainWindow& w, FrameExchange& ex,
+                 DisplayServices& ds) {
+    if (e.button != SDL_BUTTON_LEFT)
+        return;
+    // The fit is in real pixels, the click in the window's points.
+    int pointsW = 0, pointsH = 0;
+    SDL_GetWindowSize(w.window, &pointsW, &pointsH);
+    const WindowSize pixels = w.presenter.output();
+    if (pointsW <= 0 || pointsH <= 0)
+        return;
+    const long long x = static_cast<long long>(e.x) * pixels.w / pointsW;
+    const long long y = static_cast<long long>(e.y) * pixels.h / pointsH;
+    const PixelRect& d = w.presenter.fit().destination;
+    if (x >= d.x && x < d.x + d.w && y >= d.y && y < d.y + d.h)
+        deliverKeystroke(ds, ex, ordinaryKey(static_cast<std::uint8_t>(pictureTapCharacter)));
 }
 
 void handleWindowEvent(const SDL_WindowEvent& e, MainWindow& w, FrameExchange& ex) {
@@ -167,6 +197,9 @@ void handleEvent(const SDL_Event& e, MainWindow& w, FrameExchange& ex, DisplaySe
             break;
         case SDL_TEXTINPUT:
             handleTextInput(e.text, w, ex, ds);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            handleClick(e.button, w, ex, ds);
             break;
         default:
             // The wake-up event needs nothing here: frames are serviced after every batch.
@@ -261,7 +294,16 @@ void runEventLoop(MainWindow& w, FrameExchange& ex, DisplayServices& ds) {
         const auto now = Clock::now();
         takeProgramNews(w, ex, now);
         serviceCaptures(w, now);
+        // The messages on the screen first, then the title: what the title says is drawn.
+        updateScreenMessages(w, now);
+        if (w.redrawNeeded && !ex.displayReleased.load())
+            presentIfNeeded(w);
         updateTitle(w, now);
+        // The box's button closes the error as a key in the window does.
+        if (w.errorBox != nullptr && w.errorBox->closed()) {
+            w.errorBox = nullptr;
+            deliverKeystroke(ds, ex, ordinaryKey(static_cast<std::uint8_t>(' ')));
+        }
     }
 }
 

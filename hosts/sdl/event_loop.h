@@ -11,12 +11,16 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "captures.h"
 #include "change_tracker.h"
 #include "display/display.h"
+#include "error_box.h"
 #include "frame_exchange.h"
 #include "interactive/host_controls.h"
+#include "interactive/palette_words.h"
+#include "interactive/screen_messages.h"
 #include "live_audio.h"
 #include "presenter.h"
 
@@ -27,15 +31,15 @@ struct MainWindow {
     using Clock = ControlsClock;
 
     MainWindow(SDL_Window* window, Presenter& presenter, bool fullscreen, Captures& captures,
-               long long startingPace, bool hold = false, LiveAudio* audio = nullptr,
-               bool describe = false, bool sound = false)
+               const HostControlsSettings& settings, LiveAudio* audio = nullptr)
         : window(window),
           presenter(presenter),
           fullscreen(fullscreen),
           captures(captures),
-          controls(
-              {.stepsPerSecond = startingPace, .hold = hold, .describe = describe, .sound = sound}),
-          audio(audio) {}
+          controls(settings),
+          audio(audio) {
+        controls.setFullScreen(fullscreen);
+    }
 
     SDL_Window* window;
     Presenter& presenter;
@@ -61,7 +65,20 @@ struct MainWindow {
     bool integerDeclined = false;
     bool integerDeclineSaid = false;
     Surface panelPicture{};  // the picture with the key panel, as presented
+    // The messages on the screen (full screen, or no title bar), as last taken from the
+    // controls, where they went and their pixels.
+    std::vector<ScreenMessage> messages;
+    std::vector<ScreenMessage> messagesNow;  // scratch for the next turn's
+    ScreenLayout layout;
+    ScreenOverlay overlay;
+    PaletteWords palette = paletteArgb();
+    // The message box of an error that ends the program, when one is open.
+    ErrorBox* errorBox = nullptr;
 };
+
+// presenting.cpp: takes the messages the screen shows now from the controls; asks for a
+// redraw when they changed.
+void updateScreenMessages(MainWindow& w, MainWindow::Clock::time_point now);
 
 // window_title.cpp: sets the window's title to what the controls say now, if that has
 // changed.

@@ -35,6 +35,9 @@ constexpr SDL_Keycode symbolOf(const HostKeyChord& chord) {
         {"ArrowUp", SDLK_UP},
         {"Period", SDLK_PERIOD},
         {"Pause", SDLK_PAUSE},
+        {"PageDown", SDLK_PAGEDOWN},
+        {"PageUp", SDLK_PAGEUP},
+        {"Escape", SDLK_ESCAPE},
     };
     for (const Code& c : codes) {
         if (c.code == chord.code)
@@ -62,6 +65,17 @@ HostKey pauseHostKey() {
     for (const HostKeyEntry& e : hostKeyTable) {
         for (const HostKeyChord& c : e.chords) {
             if (c.modifiers == ChordModifiers::notCtrl && c.code == "Pause")
+                return e.key;
+        }
+    }
+    return HostKey::none;
+}
+
+// The host key of a plain key with Alt and Ctrl up (Esc, Page Down), or none.
+HostKey plainHostKey(SDL_Keycode sym) {
+    for (const HostKeyEntry& e : hostKeyTable) {
+        for (const HostKeyChord& c : e.chords) {
+            if (c.modifiers == ChordModifiers::neither && symbolOf(c) == sym)
                 return e.key;
         }
     }
@@ -144,8 +158,10 @@ KeyPress translateKeyDown(std::int32_t sym, std::int32_t scancode, std::uint16_t
             return {Kind::keptByWindow, {}, key};
     }
     for (const NamedKey& k : namedKeys) {
-        if (sym == k.sym)
-            return {Kind::keystroke, pcKeystroke(k.key)};
+        if (sym != k.sym)
+            continue;
+        const bool plain = !held(mod, KMOD_ALT) && !held(mod, KMOD_CTRL);
+        return {Kind::keystroke, pcKeystroke(k.key), {}, plain ? plainHostKey(sym) : HostKey::none};
     }
     // The symbol follows the keyboard layout, so Ctrl+C is 3 wherever C is.
     if (controlHeld(mod) && sym >= SDLK_a && sym <= SDLK_z)

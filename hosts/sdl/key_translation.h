@@ -21,6 +21,9 @@ struct KeyPress {
     Kind kind = Kind::nothingForProgram;
     Keystroke key{};
     HostKey hostKey{};
+    // A keystroke that is the host's in some states (Esc in full screen, Page Down with the
+    // presenter's keys): the controls decide, and the program gets key when they say so.
+    HostKey hostsFirst{};
 };
 KeyPress translateKeyDown(std::int32_t sym, std::int32_t scancode, std::uint16_t mod);
 

@@ -5,6 +5,9 @@
 // window_pixels_presenter.h: the processor writing the window's own pixels). Which parts of
 // the picture changed is tracked beside them (change_tracker.h) and handed in.
 
+#include <cstdint>
+#include <vector>
+
 #include "display/display.h"
 #include "interactive/fit.h"
 #include "interactive/scaler.h"
@@ -20,6 +23,19 @@ struct PictureChanges {
     int count = 0;
 };
 
+// The messages drawn over the window (interactive/screen_messages.h), never into the picture:
+// boxes of 0xAARRGGBB pixels at their place in the window's real pixels.
+struct OverlayBox {
+    PixelRect rect;
+    std::vector<std::uint32_t> pixels;  // rect.w x rect.h, a row after another
+};
+inline constexpr int maxOverlayBoxes = 8;
+struct ScreenOverlay {
+    std::vector<OverlayBox> boxes;
+    // Not the boxes last presented: what was under the old ones must be drawn again.
+    bool changed = true;
+};
+
 class Presenter {
   public:
     virtual ~Presenter() = default;
@@ -30,7 +46,11 @@ class Presenter {
     virtual bool followWindowSize() = 0;
     // Shows picture in the window, letterboxed in black; only black while there is no
     // picture yet (nullptr).
-    virtual void present(const Surface* picture, const PictureChanges& changes) = 0;
+    // The overlay's boxes go over it.
+    virtual void present(const Surface* picture, const PictureChanges& changes,
+                         const ScreenOverlay& overlay) = 0;
+    // The drawable's size in real pixels, as last followed.
+    virtual WindowSize output() const = 0;
     // Where the picture goes as last fitted by followWindowSize.
     virtual const PictureFit& fit() const = 0;
     // Whether presenting waits for the display's refresh (vsync).

@@ -18,7 +18,51 @@ bool windowVisible(const MainWindow& w) {
     return (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
 }
 
+// Where no title bar shows the messages: full screen, or a window without one.
+bool messagesOnScreen(const MainWindow& w) {
+    if (w.fullscreen || (SDL_GetWindowFlags(w.window) & SDL_WINDOW_BORDERLESS) != 0)
+        return true;
+    int top = 0;
+    return SDL_GetWindowBordersSize(w.window, &top, nullptr, nullptr, nullptr) == 0 && top == 0;
+}
+
+// The messages laid out on the window as it is now, and drawn into boxes when that changed.
+void layOutOverlay(MainWindow& w) {
+    const WindowSize out = w.presenter.output();
+    ScreenLayout layout =
+        layoutScreenMessages(w.messages, out.w, out.h, w.presenter.fit().destination);
+    if (layout.boxes.size() > static_cast<std::size_t>(maxOverlayBoxes))
+        layout.boxes.resize(static_cast<std::size_t>(maxOverlayBoxes));
+    if (layout == w.layout)
+        return;
+    w.layout = std::move(layout);
+    w.overlay.boxes.clear();
+    for (const ScreenTextBox& b : w.layout.boxes) {
+        OverlayBox box{b.rect, std::vector<std::uint32_t>(static_cast<std::size_t>(b.rect.w) *
+                                                          static_cast<std::size_t>(b.rect.h))};
+        ScreenTextBox at = b;
+        at.rect.x = at.rect.y = 0;
+        drawScreenTextBox(at, w.layout.scale, w.palette, box.pixels.data(), b.rect.w, b.rect.w,
+                          b.rect.h);
+        w.overlay.boxes.push_back(std::move(box));
+    }
+    w.overlay.changed = true;
+}
+
 }  // namespace
+
+void updateScreenMessages(MainWindow& w, MainWindow::Clock::time_point now) {
+    w.controls.screenMessages(now, w.messagesNow);
+    // An error (a story that cannot be shown) is drawn on the screen even under a title bar,
+    // which cuts a long line short; the rest only where no title bar shows them.
+    if (!messagesOnScreen(w))
+        std::erase_if(w.messagesNow,
+                      [](const ScreenMessage& m) { return m.kind != ScreenMessageKind::error; });
+    if (w.messagesNow != w.messages) {
+        w.messages.swap(w.messagesNow);
+        w.redrawNeeded = true;
+    }
+}
 
 void updateFrameInterval(MainWindow& w, FrameExchange& ex) {
     SDL_DisplayMode mode{};
@@ -51,6 +95,7 @@ void presentIfNeeded(MainWindow& w) {
             w.controls.news(news, MainWindow::Clock::now());
         }
     }
+    layOutOverlay(w);
     if (w.havePicture) {
         // The key panel goes over a copy: the picture itself, which pictures and recordings
         // take, never has it.
@@ -60,11 +105,12 @@ void presentIfNeeded(MainWindow& w) {
             drawKeyPanel(w.panelPicture);
             shown = &w.panelPicture;
         }
-        w.presenter.present(shown, w.changes.changes(*shown, w.pictureIsNew));
+        w.presenter.present(shown, w.changes.changes(*shown, w.pictureIsNew), w.overlay);
         w.changes.shown(*shown);
     } else {
-        w.presenter.present(nullptr, {});
+        w.presenter.present(nullptr, {}, w.overlay);
     }
+    w.overlay.changed = false;
     w.pictureIsNew = false;
     w.redrawNeeded = false;
 }

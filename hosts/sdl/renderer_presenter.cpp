@@ -37,6 +37,12 @@ void RendererPresenter::destroyTextures() {
             SDL_DestroyTexture(*t);
         *t = nullptr;
     }
+    for (SDL_Texture* t : overlay_) {
+        if (t != nullptr)
+            SDL_DestroyTexture(t);
+    }
+    overlay_.clear();
+    overlayStale_ = true;
     outputWidth_ = outputHeight_ = -1;
     sourceStale_ = true;
 }
@@ -90,9 +96,29 @@ void RendererPresenter::upload(const Surface& picture) {
     sourceStale_ = false;
 }
 
-void RendererPresenter::present(const Surface* picture, const PictureChanges& changes) {
+void RendererPresenter::uploadOverlay(const ScreenOverlay& overlay) {
+    for (SDL_Texture* t : overlay_) {
+        if (t != nullptr)
+            SDL_DestroyTexture(t);
+    }
+    overlay_.clear();
+    for (const OverlayBox& b : overlay.boxes) {
+        SDL_Texture* t =
+            createTexture(SDL_TEXTUREACCESS_STATIC, b.rect.w, b.rect.h, SDL_ScaleModeNearest);
+        if (t != nullptr)
+            SDL_UpdateTexture(t, nullptr, b.pixels.data(),
+                              b.rect.w * static_cast<int>(sizeof(std::uint32_t)));
+        overlay_.push_back(t);
+    }
+    overlayStale_ = false;
+}
+
+void RendererPresenter::present(const Surface* picture, const PictureChanges& changes,
+                                const ScreenOverlay& overlay) {
     if (picture != nullptr && (sourceStale_ || changes.whole || changes.count > 0))
         upload(*picture);
+    if (overlay.changed || overlayStale_)
+        uploadOverlay(overlay);
 
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -109,6 +135,12 @@ void RendererPresenter::present(const Surface* picture, const PictureChanges& ch
         SDL_SetTextureScaleMode(source_, fit_.linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
         SDL_RenderCopy(renderer_, source_, nullptr, &destination);
         SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
+    }
+    for (std::size_t i = 0; i < overlay_.size() && i < overlay.boxes.size(); ++i) {
+        const PixelRect& r = overlay.boxes[i].rect;
+        const SDL_Rect to{r.x, r.y, r.w, r.h};
+        if (overlay_[i] != nullptr)
+            SDL_RenderCopy(renderer_, overlay_[i], nullptr, &to);
     }
     SDL_RenderPresent(renderer_);
 }

@@ -7,8 +7,10 @@
 
 #include <array>
 
+#include <vector>
 #include "interactive/fit.h"
 #include "interactive/palette_words.h"
+
 #include "presenter.h"
 
 struct SDL_Renderer;
@@ -25,13 +27,16 @@ class RendererPresenter final : public Presenter {
     RendererPresenter& operator=(const RendererPresenter&) = delete;
 
     bool followWindowSize() override;
-    void present(const Surface* picture, const PictureChanges& changes) override;
+    void present(const Surface* picture, const PictureChanges& changes,
+                 const ScreenOverlay& overlay) override;
+    WindowSize output() const override { return {outputWidth_, outputHeight_}; }
     const PictureFit& fit() const override { return fit_; }
     bool waitsForRefresh() const override { return vsync_; }
     void deviceReset() override;
 
   private:
     SDL_Texture* createTexture(int access, int w, int h, int scaleMode);
+    void uploadOverlay(const ScreenOverlay& overlay);
     void destroyTextures();
     void upload(const Surface& picture);
 
@@ -39,9 +44,11 @@ class RendererPresenter final : public Presenter {
     PictureFilter filter_;
     PictureFit fit_;
     int outputWidth_ = -1, outputHeight_ = -1;
-    SDL_Texture* source_ = nullptr;    // the surface in colour
-    SDL_Texture* enlarged_ = nullptr;  // the sharp filter's whole multiples
-    bool sourceStale_ = true;          // the source texture does not hold the picture
+    SDL_Texture* source_ = nullptr;      // the surface in colour
+    SDL_Texture* enlarged_ = nullptr;    // the sharp filter's whole multiples
+    bool sourceStale_ = true;            // the source texture does not hold the picture
+    std::vector<SDL_Texture*> overlay_;  // one a box of the overlay last presented
+    bool overlayStale_ = true;           // overlay_ does not hold the boxes
     bool canTarget_ = false;
     bool vsync_ = false;
     int maxTexture_ = 4096;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "captures.h"
+#include "error_box.h"
 #include "event_loop.h"
 #include "frame_exchange.h"
 #include "live_audio.h"
@@ -28,6 +29,10 @@ constexpr std::chrono::seconds programGrace{2};
 }  // namespace
 
 int runInWindow(const WindowOptions& options, const std::function<int(DisplayServices&)>& program) {
+    // Forked while this is the only thread.
+    ErrorBox box;
+    const bool boxOpen = options.openingNewsStays && options.openingNewsBox &&
+                         !options.openingNews.empty() && box.open(options.openingNews);
     prepareSdl();
     // Before any thread starts, so that every thread inherits the mask.
     const sigset_t endSignals = blockEndSignals();
@@ -55,9 +60,16 @@ int runInWindow(const WindowOptions& options, const std::function<int(DisplaySer
     auto soundFeed = std::make_unique<SoundFeed>();
     exchange->soundFeed = soundFeed.get();
     auto audio = std::make_unique<LiveAudio>(*soundFeed);
-    auto main = std::make_unique<MainWindow>(window->window, *window->presenter, options.fullscreen,
-                                             *captures, options.stepsPerSecond, options.hold,
-                                             audio.get(), options.describe, options.sound);
+    auto main = std::make_unique<MainWindow>(
+        window->window, *window->presenter, options.fullscreen, *captures,
+        HostControlsSettings{.stepsPerSecond = options.stepsPerSecond,
+                             .hold = options.hold,
+                             .describe = options.describe,
+                             .sound = options.sound,
+                             .presenter = options.presenter},
+        audio.get());
+    if (boxOpen)
+        main->errorBox = &box;
     exchange->describing.store(options.describe);
     if (options.sound)
         setSound(*main, *exchange, true, MainWindow::Clock::now());
@@ -71,7 +83,7 @@ int runInWindow(const WindowOptions& options, const std::function<int(DisplaySer
     presentIfNeeded(*main);  // black until the program's first frame
 
     const bool onTerminal = isatty(0) != 0 && isatty(1) != 0;
-    exchange->hold.store(options.hold);
+    exchange->hold.store(main->controls.holding());
     auto host =
         std::make_unique<WindowHost>(*exchange, options.stepsPerSecond, onTerminal, options.loop);
     host->setRunStartNews(options.runStartNews);

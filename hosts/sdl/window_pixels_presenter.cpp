@@ -2,6 +2,7 @@
 
 #include <SDL_video.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -38,7 +39,12 @@ bool WindowPixelsPresenter::followWindowSize() {
     return true;
 }
 
-void WindowPixelsPresenter::present(const Surface* picture, const PictureChanges& changes) {
+void WindowPixelsPresenter::present(const Surface* picture, const PictureChanges& given,
+                                    const ScreenOverlay& overlay) {
+    // New boxes may leave old ones uncovered: the whole window is drawn again.
+    PictureChanges changes = given;
+    if (overlay.changed)
+        changes.whole = true;
     SDL_Surface* s = pixels_;
     if (s == nullptr)
         return;
@@ -49,7 +55,7 @@ void WindowPixelsPresenter::present(const Surface* picture, const PictureChanges
     std::uint32_t* origin =
         static_cast<std::uint32_t*>(s->pixels) + static_cast<std::ptrdiff_t>(d.y) * pitch_px + d.x;
 
-    std::array<SDL_Rect, maxChangedRegions> sent{};
+    std::array<SDL_Rect, maxChangedRegions + maxOverlayBoxes> sent{};
     int count = 0;
     if (changes.whole) {
         SDL_FillRect(s, nullptr, 0);
@@ -62,6 +68,18 @@ void WindowPixelsPresenter::present(const Surface* picture, const PictureChanges
             if (r.w > 0)
                 sent[static_cast<std::size_t>(count++)] = SDL_Rect{d.x + r.x, d.y + r.y, r.w, r.h};
         }
+    }
+    // The boxes go over what was drawn, and again over a part of the picture drawn anew.
+    for (const OverlayBox& b : overlay.boxes) {
+        const PixelRect& r = b.rect;
+        if (r.x < 0 || r.y < 0 || r.x + r.w > width_ || r.y + r.h > height_)
+            continue;
+        for (int y = 0; y < r.h; ++y)
+            std::copy_n(b.pixels.data() + static_cast<std::ptrdiff_t>(y) * r.w, r.w,
+                        static_cast<std::uint32_t*>(s->pixels) +
+                            static_cast<std::ptrdiff_t>(r.y + y) * pitch_px + r.x);
+        if (!changes.whole && count > 0 && count < static_cast<int>(sent.size()))
+            sent[static_cast<std::size_t>(count++)] = SDL_Rect{r.x, r.y, r.w, r.h};
     }
     if (SDL_MUSTLOCK(s))
         SDL_UnlockSurface(s);

@@ -24,7 +24,9 @@ class WindowPixelsPresenter final : public Presenter {
     WindowPixelsPresenter(SDL_Window* window, PictureFilter filter);
 
     bool followWindowSize() override;
-    void present(const Surface* picture, const PictureChanges& changes) override;
+    void present(const Surface* picture, const PictureChanges& changes,
+                 const ScreenOverlay& overlay) override;
+    WindowSize output() const override { return {width_, height_}; }
     const PictureFit& fit() const override { return fit_; }
     bool waitsForRefresh() const override { return false; }
 

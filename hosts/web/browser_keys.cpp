@@ -83,7 +83,15 @@ HostKey tableHostKey(const BrowserKeyEvent& e) {
         ((typed[0] >= 'a' && typed[0] <= 'z') || (typed[0] >= '0' && typed[0] <= '9') ||
          typed[0] == '-' || typed[0] == '+' || typed[0] == '=');
     const auto wants = [&e](const HostKeyChord& c) {
-        return c.modifiers == ChordModifiers::notCtrl ? !e.ctrl : e.alt && !e.ctrl;
+        switch (c.modifiers) {
+            case ChordModifiers::notCtrl:
+                return !e.ctrl;
+            case ChordModifiers::neither:
+                return !e.alt && !e.ctrl;
+            case ChordModifiers::altNotCtrl:
+                break;
+        }
+        return e.alt && !e.ctrl;
     };
     const auto isKeypad = [](const HostKeyChord& c) {
         return c.typed.empty() && c.code.starts_with("Numpad");
@@ -153,6 +161,15 @@ BrowserKeyAction mapBrowserKey(const BrowserKeyEvent& e) {
     // Host keys come first, wherever the focus is; a repeat of one that does not repeat is
     // kept from the browser and does nothing.
     if (const HostKey key = tableHostKey(e); key != HostKey::none) {
+        const HostKeyEntry* entry = hostKeyEntry(key);
+        if (entry != nullptr && entry->hosts == HostKeyHosts::bothUnlisted) {
+            // The controls decide, repeats too; the keystroke waits in case they hand it on.
+            BrowserKeyAction a = e.pictureFocused ? programKey(e) : BrowserKeyAction{};
+            if (a.kind != BrowserKeyKind::keystroke)
+                return {BrowserKeyKind::hostKey, {}, key, false};
+            a.hostsFirst = key;
+            return a;
+        }
         if (!hostKeyActs(key, e.repeat))
             return {BrowserKeyKind::ignored, {}, HostKey::none, true};
         return {BrowserKeyKind::hostKey, {}, key, true};

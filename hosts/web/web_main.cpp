@@ -109,6 +109,7 @@ int main() {
         settings.controls.stepsPerSecond = parsed.stepsPerSecond;
     }
     settings.controls.hold = webHoldParameter();
+    settings.controls.presenter = webPresenterParameter();
     settings.controls.describe = webDescribeParameter();
     settings.controls.sound = webSoundParameter();
     settings.loop = webLoopParameter();

@@ -138,7 +138,11 @@ EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* e, void* userData) {
             carryOut(*attachedHost, attachedHost->controls.breakChord(webNow()));
         requestBreak(ds);
     } else if (action.kind == BrowserKeyKind::keystroke) {
-        deliverKey(ds, action.keystroke);
+        // Esc and Page Down are the controls' first: full screen, the presenter's keys.
+        const bool toProgram = action.hostsFirst == HostKey::none || attachedHost == nullptr ||
+                               pressHostKey(*attachedHost, action.hostsFirst, e->repeat != 0);
+        if (toProgram)
+            deliverKey(ds, action.keystroke);
     } else if (action.kind == BrowserKeyKind::hostKey && attachedHost) {
         pressHostKey(*attachedHost, action.hostKey, e->repeat != 0);
     }
@@ -156,16 +160,18 @@ void connectWebPage(WebHost& host) {
     pageHost = &host;
 }
 
-void pressHostKey(WebHost& h, HostKey key, bool repeat) {
+bool pressHostKey(WebHost& h, HostKey key, bool repeat) {
     // The key acts on where the program stands now: the read-out it asks for is of now.
     const ControlsTime now = webNow();
     h.controls.shown(positionNow(h), h.heldRun, now);
     // The dialog may have been closed by Esc since: the controls learn it first.
     if (key == HostKey::keyPanel && (webKeysOpen() != 0) != h.controls.keyPanelShown())
         h.controls.press(HostKey::keyPanel, false, now);
-    carryOut(h, h.controls.press(key, repeat, now));
+    const HostActions a = h.controls.press(key, repeat, now);
+    carryOut(h, a);
     if (key == HostKey::readout && h.controls.readoutShown())
         webAnnounce(readoutNow(h).c_str());
+    return a.toProgram;
 }
 
 // The status line shows news while it lasts, else what stands; the tab shows what stands, or
@@ -287,6 +293,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void threebodyCapsLock(int on) {
     pageHost->capsLock = on != 0;
     pageHost->controls.setCapsLock(on != 0, webNow());
     tellStatus(*pageHost);
+}
+
+// The page went into full screen or out of it (Esc leaves it through the controls).
+extern "C" EMSCRIPTEN_KEEPALIVE void threebodyFullScreen(int on) {
+    if (pageHost != nullptr)
+        pageHost->controls.setFullScreen(on != 0);
 }
 
 // The browser took the keyboard from the page, or gave it back.

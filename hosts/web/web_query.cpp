@@ -27,6 +27,10 @@ std::string webStartParameter() {
     return queryParameter("start");
 }
 
+bool webPresenterParameter() {
+    return queryParameter("presenter") == "1";
+}
+
 bool webHoldParameter() {
     return queryParameter("hold") == "1";
 }

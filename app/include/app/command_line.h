@@ -55,6 +55,8 @@ struct CommandLine {
     bool fullscreen = false;
     // --hold; --loop is the demonstration's own, in its options.
     bool hold = false;
+    // --presenter: Page Down and Page Up walk; each run's end held.
+    bool presenter = false;
     // The runs in words, captions and sound: --describe runN|all [--format text|vtt] [-o
     // FILE], --record's --captions FILE.vtt, --sound-track runN -o FILE.wav, and
     // --trajectory's --conserved. The names as given; the run numbers once checked (0: all).

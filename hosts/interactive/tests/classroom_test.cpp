@@ -132,7 +132,7 @@ TEST(Classroom, StandingStatesAndTheirTexts) {
     EXPECT_TRUE(capsLockMatters(at(Screen::run, 1)));
     EXPECT_TRUE(capsLockMatters(at(Screen::page, 1)));
     EXPECT_FALSE(capsLockMatters(at(Screen::title)));
-    EXPECT_FALSE(capsLockMatters(at(Screen::credits)));
+    EXPECT_TRUE(capsLockMatters(at(Screen::credits))) << "capital C ends the program there";
 }
 
 // The test's own clock: sixty seconds of it, not one less.

@@ -312,14 +312,14 @@ TEST(HostControls, TheKeyPanel) {
     EXPECT_FALSE(s.controls.keyPanelShown());
 }
 
-// Caps Lock is a warning on a page and in a run, where only lowercase keys act; elsewhere any
-// key goes on, and it says nothing.
+// Caps Lock is a warning on a page, in a run and at the credits, where lowercase keys mean
+// something their capitals do not; elsewhere any key goes on, and it says nothing.
 TEST(HostControls, CapsLock) {
     const std::string caps = "Caps Lock is on: only lowercase c and n act";
     Session s;
     s.controls.setCapsLock(true, s.now);
     EXPECT_EQ(s.text(), title);
-    for (const Screen where : {Screen::page, Screen::run, Screen::runEnded}) {
+    for (const Screen where : {Screen::page, Screen::run, Screen::runEnded, Screen::credits}) {
         s.show(at(where, 2, 0.0, 3.3));
         EXPECT_EQ(s.text(), title + dash + caps) << static_cast<int>(where);
     }

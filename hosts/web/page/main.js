@@ -10,6 +10,7 @@ import {
 } from './bar.js';
 import { announce } from './announce.js';
 import { fillKeysDialog, showKeys, toggleKeys } from './keys_dialog.js';
+import { setUpFullScreen } from './full_screen.js';
 import { layout } from './layout.js';
 import { canvas, page, program, running, st } from './page_state.js';
 import {
@@ -69,6 +70,7 @@ function noteCapsLock(e) {
   if (tell) tell(on ? 1 : 0);
 }
 document.addEventListener('keydown', noteCapsLock, true);
+setUpFullScreen();
 document.addEventListener('keyup', noteCapsLock, true);
 
 canvas.addEventListener('pointerdown', function () { canvas.focus(); });

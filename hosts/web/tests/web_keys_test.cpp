@@ -94,6 +94,13 @@ const HostKeyCase hostKeys[] = {
     {"Alt+K", {"k", "KeyK", false, true}, HostKey::keyPanel},
     {"Alt+W", {"w", "KeyW", false, true}, HostKey::describe},
     {"Alt+A", {"a", "KeyA", false, true}, HostKey::sound},
+    // Away from the picture; on it they are keystrokes the controls see first.
+    {"Esc away", {"Escape", "Escape", false, false, false, false, false, false},
+     HostKey::leaveFullScreen},
+    {"Page Down away", {"PageDown", "PageDown", false, false, false, false, false, false},
+     HostKey::presenterForward},
+    {"Page Up away", {"PageUp", "PageUp", false, false, false, false, false, false},
+     HostKey::presenterBack},
 };
 // clang-format on
 
@@ -219,6 +226,27 @@ TEST(WebKeys, EveryKeyGivesThePcKeyboardsCode) {
         const BrowserKeyAction a = mapBrowserKey(c.event);
         ASSERT_EQ(a.kind, BrowserKeyKind::hostKey);
         EXPECT_EQ(a.hostKey, c.hostKey);
+    }
+    // Esc, Page Down and Page Up: keystrokes the controls see first; away from the picture,
+    // host keys alone.
+    const struct {
+        const char* key;
+        HostKey hostKey;
+    } plain[] = {{"Escape", HostKey::leaveFullScreen},
+                 {"PageDown", HostKey::presenterForward},
+                 {"PageUp", HostKey::presenterBack}};
+    for (const auto& p : plain) {
+        SCOPED_TRACE(p.key);
+        const BrowserKeyAction focused = mapBrowserKey({p.key, p.key});
+        EXPECT_EQ(focused.kind, BrowserKeyKind::keystroke);
+        EXPECT_EQ(focused.hostsFirst, p.hostKey);
+        BrowserKeyEvent away{p.key, p.key};
+        away.pictureFocused = false;
+        const BrowserKeyAction elsewhere = mapBrowserKey(away);
+        EXPECT_EQ(elsewhere.kind, BrowserKeyKind::hostKey);
+        EXPECT_EQ(elsewhere.hostKey, p.hostKey);
+        BrowserKeyEvent withAlt{p.key, p.key, false, true};
+        EXPECT_EQ(mapBrowserKey(withAlt).hostsFirst, HostKey::none) << "Alt: not the chord";
     }
     // Tab moves the focus through the page's controls and never reaches the program.
     const BrowserKeyAction tab = mapBrowserKey({"Tab", "Tab"});

@@ -43,7 +43,8 @@ inline constexpr std::chrono::milliseconds readoutInterval{250};
 // While a run's end is held: "run 3 ended; Pause goes on".
 std::string heldText(int run);
 
-// Shown while Caps Lock is on over a run or a narration page, where only lowercase keys act.
+// Shown while Caps Lock is on over a run, a narration page or the credits, where lowercase c
+// and n mean something other than their capitals.
 inline constexpr const char* capsLockText = "Caps Lock is on: only lowercase c and n act";
 bool capsLockMatters(const Whereabouts& here);
 

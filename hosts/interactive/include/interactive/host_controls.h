@@ -31,6 +31,10 @@ namespace threebody {
 using ControlsClock = std::chrono::steady_clock;
 using ControlsTime = ControlsClock::time_point;
 
+// What a left click or a tap on the picture types: a space, which turns a page and does
+// nothing in a run.
+inline constexpr char pictureTapCharacter = ' ';
+
 // How long news stays in the title or status line.
 inline constexpr std::chrono::seconds newsShown{5};
 
@@ -58,6 +62,9 @@ struct HostControlsSettings {
     bool hold = false;                                 // --hold, ?hold=1
     bool describe = false;                             // --describe, ?describe=1
     bool sound = false;                                // --sound, ?sound=1
+    // --presenter, ?presenter=1: Page Down and Page Up walk forward and back, as a presenter
+    // remote sends them, and each run's end is held.
+    bool presenter = false;
 };
 
 // What the host does after a key or an event; every field left at its default asks nothing.
@@ -76,6 +83,20 @@ struct HostActions {
     bool redraw = false;            // draw the picture again: the key panel came or went
     std::optional<bool> describe;   // follow the run's events from now, or not
     std::optional<bool> sound;      // play the run's sound from now, or stop
+    bool toProgram = false;         // the key is not the host's now: the program gets it
+};
+
+// A message the host draws on the screen, in full screen or a window without a title bar.
+enum class ScreenMessageKind : std::uint8_t {
+    badge,    // a standing state: paused, held, Caps Lock, recording
+    readout,  // the read-out, while on
+    news,     // news, for newsShown
+    error,    // an error, until the next news
+};
+struct ScreenMessage {
+    ScreenMessageKind kind = ScreenMessageKind::badge;
+    std::string text;
+    friend bool operator==(const ScreenMessage&, const ScreenMessage&) = default;
 };
 
 // The messages' rule: a standing state (paused, held, Caps Lock, the keys away, recording,
@@ -101,6 +122,8 @@ class HostControls {
     void shown(const ShownPosition& where, int heldRun, ControlsTime now);
     // Caps Lock as the keyboard has it.
     void setCapsLock(bool on, ControlsTime now);
+    // Whether the host shows full screen now (Esc leaves it then).
+    void setFullScreen(bool on) { fullScreen_ = on; }
     // The keyboard went elsewhere while the program runs, or came back.
     void setKeysAway(bool away, ControlsTime now);
     // News for newsShown (a saved picture, a failed save, a run's own news).
@@ -122,6 +145,10 @@ class HostControls {
     // The soonest time after now at which the title may change by itself (news ending, the
     // read-out due, the recording's next second); ControlsTime::max() for never.
     ControlsTime nextTitleChange(ControlsTime now) const;
+    // The same messages for the screen, one a kind, badges one a state, in the order the
+    // title has them: the read-out, then the badges, then news or the error. Clears out the
+    // messages it writes into.
+    void screenMessages(ControlsTime now, std::vector<ScreenMessage>& out);
 
     bool paused() const { return paused_; }
     bool holding() const { return hold_; }
@@ -148,12 +175,17 @@ class HostControls {
   private:
     HostActions setPace(const Pace& pace, ControlsTime now);
     HostActions goOn();
+    void refreshReadout(ControlsTime now);
+    std::string recordingText(ControlsTime now) const;
+    bool capsLockShown() const;
     void announce(ControlsTime now);
 
     Pace startingPace_;
     Pace pace_;
     bool paused_ = false;
     bool hold_ = false;
+    bool presenter_ = false;
+    bool fullScreen_ = false;
     int heldRun_ = 0;
     bool readout_ = false;
     std::string readoutText_;

@@ -41,14 +41,19 @@ enum class HostKey : std::uint8_t {
     // What the bodies do, in words and in sound.
     describe = 16,  // the run's events as news, or not
     sound = 17,     // the run's sound, or silence
+
+    // Plain keys that are the host's only in some states, and the program's otherwise.
+    presenterForward = 18,  // Page Down: forward, with the presenter's keys on
+    presenterBack = 19,     // Page Up: back, with the presenter's keys on
+    leaveFullScreen = 20,   // Esc: out of full screen, when in it
 };
 // The highest number a page's button may send.
-inline constexpr int lastHostKey = static_cast<int>(HostKey::sound);
+inline constexpr int lastHostKey = static_cast<int>(HostKey::leaveFullScreen);
 
 // Which modifiers a chord wants. altNotCtrl: Alt held, Ctrl up (Ctrl+Alt is AltGr on some
 // systems, which types characters). notCtrl: Ctrl up, Alt either way (Pause alone; Ctrl+Pause
-// is the break chord).
-enum class ChordModifiers : std::uint8_t { altNotCtrl, notCtrl };
+// is the break chord). neither: Alt and Ctrl both up (Esc, Page Down).
+enum class ChordModifiers : std::uint8_t { altNotCtrl, notCtrl, neither };
 
 // One chord of a host key. typed: the character the key types when it is a letter, digit or
 // sign ("p", "-", "0"), which decides where the layout has one; code: the key's place on the
@@ -60,8 +65,10 @@ struct HostKeyChord {
     ChordModifiers modifiers = ChordModifiers::altNotCtrl;
 };
 
-// Where a host key is offered.
-enum class HostKeyHosts : std::uint8_t { both, pageOnly };
+// Where a host key is offered. bothUnlisted: in both, but not in the key panel, being a plain
+// key that is the host's only in some states (Esc, the presenter's keys); the README and the
+// Keys dialog name them.
+enum class HostKeyHosts : std::uint8_t { both, pageOnly, bothUnlisted };
 
 struct HostKeyEntry {
     HostKey key;
@@ -90,6 +97,9 @@ inline constexpr HostKeyChord toTitle[] = {{"", "ArrowUp"}};
 inline constexpr HostKeyChord step[] = {{"", "Period"}};
 inline constexpr HostKeyChord readout[] = {{"i", "KeyI"}};
 inline constexpr HostKeyChord keyPanel[] = {{"k", "KeyK"}};
+inline constexpr HostKeyChord presenterForward[] = {{"", "PageDown", ChordModifiers::neither}};
+inline constexpr HostKeyChord presenterBack[] = {{"", "PageUp", ChordModifiers::neither}};
+inline constexpr HostKeyChord leaveFullScreen[] = {{"", "Escape", ChordModifiers::neither}};
 // clang-format on
 
 // Alt+W ("words"), not Alt+D: browsers on Linux and Windows keep Alt+D for the address bar,
@@ -101,7 +111,7 @@ inline constexpr HostKeyChord sound[] = {{"a", "KeyA"}};
 
 // Every host key, in the order the key panel and the Keys dialog list them.
 // clang-format off
-inline constexpr std::array<HostKeyEntry, 17> hostKeyTable = {{
+inline constexpr std::array<HostKeyEntry, 20> hostKeyTable = {{
     {HostKey::pause, "pause", host_key_chords::pause, false, "Pause, Alt+P", "pause, go on"},
     {HostKey::step, "step", host_key_chords::step, true, "Alt+Period", "a few steps while paused"},
     {HostKey::slower, "slower", host_key_chords::slower, true, "Alt+Minus", "slower"},
@@ -120,6 +130,10 @@ inline constexpr std::array<HostKeyEntry, 17> hostKeyTable = {{
     // What the bodies do.
     {HostKey::describe, "describe", host_key_chords::describe, false, "Alt+W", "say what the bodies do"},
     {HostKey::sound, "sound", host_key_chords::sound, false, "Alt+A", "the run's sound"},
+
+    {HostKey::presenterForward, "presenterForward", host_key_chords::presenterForward, false, "Page Down", "forward (--presenter)", HostKeyHosts::bothUnlisted},
+    {HostKey::presenterBack, "presenterBack", host_key_chords::presenterBack, false, "Page Up", "back (--presenter)", HostKeyHosts::bothUnlisted},
+    {HostKey::leaveFullScreen, "leaveFullScreen", host_key_chords::leaveFullScreen, false, "Esc", "leave full screen", HostKeyHosts::bothUnlisted},
 }};
 // clang-format on
 

@@ -23,10 +23,15 @@ struct WindowOptions {
     // stays, an error that stands until other news.
     std::string openingNews;
     bool openingNewsStays = false;
+    // The news that stays is also shown in a message box; its button ends the program as a
+    // key would.
+    bool openingNewsBox = false;
     // News for the title as a run begins, by sequence number (index 0 unused); empty for none.
     std::vector<std::string> runStartNews;
     // Each run that ends by itself holds its last picture until Pause (Alt+H toggles it).
     bool hold = false;
+    // Page Down and Page Up walk forward and back, and each run's end is held.
+    bool presenter = false;
     // The credits left alone for a minute start again from the title.
     bool loop = false;
     // What the bodies do: the run's events as news in the title (Alt+W toggles), and its

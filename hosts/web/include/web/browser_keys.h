@@ -38,6 +38,9 @@ struct BrowserKeyAction {
     // and the arrows). The browser's own shortcuts, the function keys and Ctrl and Alt
     // combinations, keep working, and Tab moves the focus.
     bool preventDefault = false;
+    // A keystroke that is the host's in some states (Esc in full screen, Page Down with the
+    // presenter's keys): the controls decide, and the program gets it when they say so.
+    HostKey hostsFirst = HostKey::none;
 };
 
 // The same keystrokes as the window host gives. Ctrl+Pause or Ctrl+Scroll Lock (the browser
@@ -56,7 +59,9 @@ struct BrowserKeyAction {
 // says repeat (the pace and the step); any other does nothing more, and is still kept from
 // the browser and the program. Host keys and the break chord act wherever the focus is; a
 // keystroke is the program's only while the picture has the focus, and is otherwise left to
-// the browser (Enter and Space work the focused button).
+// the browser (Enter and Space work the focused button). Esc, Page Down and Page Up alone are
+// keystrokes that the controls see first (hostsFirst), repeats too; with the focus off the
+// picture they are host keys alone.
 BrowserKeyAction mapBrowserKey(const BrowserKeyEvent& event);
 
 // The table of host keys for the page's script, which holds none of the numbers itself: a

@@ -125,7 +125,9 @@ void connectWebPage(WebHost& host);
 
 // A host key from the page's keyboard or its buttons, given to the controls, and what they
 // ask carried out.
-void pressHostKey(WebHost& host, HostKey key, bool repeat);
+// True when the controls hand the key to the program instead (a plain key they have no use
+// for now).
+bool pressHostKey(WebHost& host, HostKey key, bool repeat);
 
 // Tells the page what the status line, the tab's title and the bar show now, and when to ask
 // again.
@@ -142,6 +144,8 @@ void detachWebKeyboard();
 std::string webRateParameter();
 std::string webStartParameter();
 bool webHoldParameter();
+// Whether "presenter" is "1": Page Down and Page Up walk, and each run's end is held.
+bool webPresenterParameter();
 bool webLoopParameter();
 // ?describe=1 and ?sound=1, as --describe and --sound.
 bool webDescribeParameter();
