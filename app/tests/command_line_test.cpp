@@ -9,17 +9,6 @@
 
 using namespace threebody;
 
-namespace {
-
-Parse parse(std::vector<std::string> args) {
-    std::vector<const char*> argv{"threebody"};
-    for (const std::string& a : args)
-        argv.push_back(a.c_str());
-    return Parse(static_cast<int>(argv.size()), argv.data());
-}
-
-}  // namespace
-
 TEST(CommandLine, AcceptsTheDocumentedForms) {
     EXPECT_EQ(parse({}).commandLine.mode, RunMode::window);
     EXPECT_EQ(parse({}).commandLine.rate, 2000);

@@ -12,17 +12,6 @@
 
 using namespace threebody;
 
-namespace {
-
-Parse parse(std::vector<std::string> args) {
-    std::vector<const char*> argv{"threebody"};
-    for (const std::string& a : args)
-        argv.push_back(a.c_str());
-    return Parse(static_cast<int>(argv.size()), argv.data());
-}
-
-}  // namespace
-
 TEST(DescribeOptions, AcceptsTheDocumentedForms) {
     const Parse d = parse({"--describe", "run5"});
     ASSERT_TRUE(d.ok) << d.error;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
 
@@ -16,5 +17,13 @@ struct Parse {
     std::string error;
     bool ok;
 };
+
+// The program's name, then args.
+inline Parse parse(const std::vector<std::string>& args) {
+    std::vector<const char*> argv{"threebody"};
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    return Parse(static_cast<int>(argv.size()), argv.data());
+}
 
 }  // namespace threebody
