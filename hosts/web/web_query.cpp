@@ -27,8 +27,8 @@ std::string webStartParameter() {
     return queryParameter("start");
 }
 
-bool webHoldParameter() {
-    return queryParameter("hold") == "1";
+std::string webHoldParameter() {
+    return queryParameter("hold");
 }
 
 bool webLoopParameter() {

@@ -9,6 +9,7 @@ import {
   touchButtons,
 } from './bar.js';
 import { announce } from './announce.js';
+import { setUpFocus } from './focus.js';
 import { fillKeysDialog, showKeys, toggleKeys } from './keys_dialog.js';
 import { layout } from './layout.js';
 import { canvas, page, program, running, st } from './page_state.js';
@@ -48,6 +49,7 @@ buildBar({ record: pressRecordEnded, openStory, toggleText, toggleFullScreen, st
            toggleKeys },
          { recording: recordingOn, always: () => true });
 setUpTouch(touchButtons());
+setUpFocus();
 
 // Caps Lock is known from key events alone, so from the first key on.
 function noteCapsLock(e) {

@@ -43,6 +43,9 @@ export function showScreenText(lines, margin, closing) {
 
 export function toggleText() {
   const shown = screenText.classList.toggle('shown');
+  // Shown, it may scroll, so the keyboard can reach it; hidden, it is no stop of the Tab order.
+  if (shown) screenText.tabIndex = 0;
+  else screenText.removeAttribute('tabindex');
   buttons.text.setAttribute('aria-pressed', shown ? 'true' : 'false');
   layout();
 }

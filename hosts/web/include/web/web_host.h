@@ -114,11 +114,11 @@ void attachWebKeyboard(WebHost& host, DisplayServices& ds);
 void detachWebKeyboard();
 
 // The page's query parameters: "rate" (empty when there is none, "(too long)" for one longer
-// than any rate), "start" (the sequence to begin at) the same, and whether "hold" and "loop"
-// are "1".
+// than any rate), "start" (the sequence to begin at) and "hold" the same, and whether "loop"
+// is "1".
 std::string webRateParameter();
 std::string webStartParameter();
-bool webHoldParameter();
+std::string webHoldParameter();
 bool webLoopParameter();
 
 // Gives the browser its turn until the page has something for the program: a key, a host
