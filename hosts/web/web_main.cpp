@@ -102,8 +102,8 @@ int main() {
         const RateParameter parsed = parseRateParameter(rate);
         if (!parsed.valid) {
             addressError = "rate \"" + rate +
-                        "\" is not a number of steps per second or \"max\"; keeping " +
-                        paceText(defaultStepsPerSecond);
+                           "\" is not a number of steps per second or \"max\"; keeping " +
+                           paceText(defaultStepsPerSecond);
             std::fprintf(stderr, "threebody: %s\n", addressError.c_str());
         }
         settings.controls.stepsPerSecond = parsed.stepsPerSecond;
@@ -112,8 +112,7 @@ int main() {
     const std::string hold = webHoldParameter();
     settings.controls.hold = hold == "1";
     if (!hold.empty() && hold != "1" && hold != "0") {
-        const std::string holdError =
-            "hold \"" + hold + "\" is not 1 or 0; run ends are not held";
+        const std::string holdError = "hold \"" + hold + "\" is not 1 or 0; run ends are not held";
         std::fprintf(stderr, "threebody: %s\n", holdError.c_str());
         addressError = addressError.empty() ? holdError : addressError + "; " + holdError;
     }
