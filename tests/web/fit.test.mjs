@@ -205,7 +205,8 @@ describe('layouts that fit', () => {
     await page.context().close();
   });
 
-  test('the Text view keeps the picture\'s size from screen to screen', timeLimit, async () => {
+  test('the Text view keeps the picture\'s size from screen to screen, and the bar in sight',
+       timeLimit, async () => {
     for (const [size, options] of [[undefined, {}], [sizes[2].viewport, touch]]) {
       const page = await shared.open('', size, options);
       await page.click('#text');
@@ -213,14 +214,24 @@ describe('layouts that fit', () => {
         .classList.contains('shown'));
       const shown = await pictureBox(page);
       const where = size ? 'a phone' : 'a desktop';
+      // The picture is fitted again at each screen, as any resize of the window would.
+      const held = async (screen) => {
+        await page.evaluate(() => window.dispatchEvent(new Event('resize')));
+        assert.deepEqual(await pictureBox(page), shown, `${where}, ${screen}`);
+        const m = await measure(page);
+        for (const c of m.controls) {
+          assert.ok(c.top >= 0 && c.bottom <= m.window.height,
+                    `${where}, ${screen}: ${JSON.stringify(c)} outside`);
+        }
+      };
       for (const screen of ['the introduction', 'page 1', 'run 1']) {
         await pressTurns(page, 'x', screen);
-        assert.deepEqual(await pictureBox(page), shown, `${where}, ${screen}`);
+        await held(screen);
       }
       await page.keyboard.press('n');
       await page.waitForFunction(() => document.getElementById('screen')
         .getAttribute('aria-label') === 'Page 2 of 8');
-      assert.deepEqual(await pictureBox(page), shown, `${where}, page 2`);
+      await held('page 2');
       await page.context().close();
     }
   });
