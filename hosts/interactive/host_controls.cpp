@@ -135,6 +135,10 @@ void HostControls::setCapsLock(bool on, ControlsTime) {
     capsLock_ = on;
 }
 
+void HostControls::setKeysAway(bool away, ControlsTime) {
+    keysAway_ = away;
+}
+
 void HostControls::news(std::string_view text, ControlsTime now) {
     messages_.news.assign(text);
     messages_.newsUntil = now + newsShown;
@@ -179,7 +183,7 @@ std::string HostControls::standingState(ControlsTime now) {
     }
     return joinStanding({state, heldRun_ != 0 ? heldText(heldRun_) : std::string(),
                          capsLock_ && capsLockMatters(whereaboutsOf(where_)) ? capsLockText : "",
-                         readout_ ? readoutText_ : std::string()});
+                         keysAway_ ? keysAwayText : "", readout_ ? readoutText_ : std::string()});
 }
 
 const std::string& HostControls::title(ControlsTime now) {

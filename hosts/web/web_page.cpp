@@ -252,6 +252,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE void threebodyCapsLock(int on) {
     tellStatus(*pageHost);
 }
 
+// The browser took the keyboard from the page, or gave it back.
+extern "C" EMSCRIPTEN_KEEPALIVE void threebodyKeysAway(int away) {
+    if (pageHost == nullptr)
+        return;
+    pageHost->controls.setKeysAway(away != 0, webNow());
+    tellStatus(*pageHost);
+}
+
 // The page began or ended a recording (by the key, or by a failure).
 extern "C" EMSCRIPTEN_KEEPALIVE void threebodyRecording(int on) {
     if (pageHost == nullptr)

@@ -8,17 +8,13 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
-import pngjs from 'pngjs';
-
 import { usePage } from './fixture.mjs';
 
 import {
-  bodyColours, cell, cells, census, count, glyph, height, letProgramRun, palette, panel,
-  readSurface, screenKind, status, statusLine, timeLimit, viewport, waitForKind, waitForScreen,
-  walkWithN, width,
+  bodyColours, cell, cells, census, checkFourByThree, count, decodePng, glyph, height,
+  letProgramRun, panel, readSurface, screenKind, status, statusLine, timeLimit, viewport,
+  waitForKind, waitForScreen, walkWithN, width,
 } from './screen.mjs';
-
-const { PNG } = pngjs;
 
 // ---------------------------------------------------------------------------------------------
 // Serving and the browser
@@ -294,36 +290,6 @@ async function measuredRate(page) {
   const b = await timedStatus(page);
   assert.equal(b.waits, a.waits, 'the run went on through the measurement');
   return stepsPerSecond(a, b);
-}
-
-// A PNG file's pixels as RGBA bytes, read by pngjs: a decoder apart from the browser's
-// encoder that wrote it.
-function decodePng(bytes) {
-  const png = PNG.sync.read(Buffer.from(bytes));
-  return { width: png.width, height: png.height, rgba: png.data };
-}
-
-// The surface at 4:3, twice its width: each pixel two columns wide, and each of the 960 rows
-// the surface row under that row's centre.
-function checkFourByThree(picture, s) {
-  assert.equal(picture.width, 1280);
-  assert.equal(picture.height, 960);
-  let wrong = 0;
-  let first = '';
-  for (let y = 0; y < 960; ++y) {
-    const row = Math.floor(((y + 0.5) / 960) * height);
-    for (let x = 0; x < 1280; ++x) {
-      const expected = palette[s.at(x >> 1, row)];
-      const i = (y * 1280 + x) * 4;
-      const got = [picture.rgba[i], picture.rgba[i + 1], picture.rgba[i + 2], picture.rgba[i + 3]];
-      if (got[0] !== expected[0] || got[1] !== expected[1] || got[2] !== expected[2] ||
-          got[3] !== 255) {
-        if (!wrong) first = `at ${x}, ${y}: ${got} for surface row ${row}, ${expected}`;
-        ++wrong;
-      }
-    }
-  }
-  assert.equal(wrong, 0, `pixels that differ from the surface at 4:3, first ${first}`);
 }
 
 async function downloadOf(page, action, timeout = 10000) {

@@ -295,6 +295,36 @@ export function readIndexedPng(file) {
   return surfaceOf(pixels);
 }
 
+// A PNG file's pixels as RGBA bytes, read by pngjs: a decoder apart from the browser's
+// encoder that wrote it.
+export function decodePng(bytes) {
+  const png = PNG.sync.read(Buffer.from(bytes));
+  return { width: png.width, height: png.height, rgba: png.data };
+}
+
+// The surface at 4:3, twice its width: each pixel two columns wide, and each of the 960 rows
+// the surface row under that row's centre.
+export function checkFourByThree(picture, s) {
+  assert.equal(picture.width, 1280);
+  assert.equal(picture.height, 960);
+  let wrong = 0;
+  let first = '';
+  for (let y = 0; y < 960; ++y) {
+    const row = Math.floor(((y + 0.5) / 960) * height);
+    for (let x = 0; x < 1280; ++x) {
+      const expected = palette[s.at(x >> 1, row)];
+      const i = (y * 1280 + x) * 4;
+      const got = [picture.rgba[i], picture.rgba[i + 1], picture.rgba[i + 2], picture.rgba[i + 3]];
+      if (got[0] !== expected[0] || got[1] !== expected[1] || got[2] !== expected[2] ||
+          got[3] !== 255) {
+        if (!wrong) first = `at ${x}, ${y}: ${got} for surface row ${row}, ${expected}`;
+        ++wrong;
+      }
+    }
+  }
+  assert.equal(wrong, 0, `pixels that differ from the surface at 4:3, first ${first}`);
+}
+
 // How many pixels two surfaces differ in.
 export const differingPixels = (a, b) => a.reduce((n, c, i) => n + (c === b[i] ? 0 : 1), 0);
 
@@ -348,4 +378,20 @@ export async function spokenScreenText(page) {
     .filter(Boolean)
     .map((m) => m[1].replace(/^"(.*)"$/, '$1').replace(/\\"/g, '"').replace(/''/g, "'")
       .replace(/^'(.*)'$/, '$1'));
+}
+
+// The desktop program's pictures of screens (--render SCREEN), made once each into scratch;
+// null for each without the program (desktopProgram says why).
+export function renderer(scratch) {
+  const made = new Map();
+  return (t, screen) => {
+    const program = desktopProgram(t);
+    if (!program) return null;
+    if (!made.has(screen)) {
+      const out = path.join(scratch, `${screen}.png`);
+      execFileSync(program, ['--render', screen, '-o', out], { timeout: 60000 });
+      made.set(screen, readIndexedPng(out));
+    }
+    return made.get(screen);
+  };
 }

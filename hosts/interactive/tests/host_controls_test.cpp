@@ -345,6 +345,21 @@ TEST(HostControls, CapsLock) {
     EXPECT_EQ(s.text(), title + dash + "paused");
 }
 
+// The keys gone to the browser stand on every screen, after Caps Lock, until they come back.
+TEST(HostControls, KeysAway) {
+    const std::string away = "the keys went to the browser; click the picture to go on";
+    const std::string caps = "Caps Lock is on: only lowercase c and n act";
+    Session s;
+    s.controls.setKeysAway(true, s.now);
+    EXPECT_EQ(s.text(), title + dash + away);
+    s.show(at(Screen::run, 2, 0.0, 3.3));
+    s.controls.setCapsLock(true, s.now);
+    EXPECT_EQ(s.text(), title + dash + caps + "; " + away);
+    s.controls.setCapsLock(false, s.now);
+    s.controls.setKeysAway(false, s.now);
+    EXPECT_EQ(s.text(), title);
+}
+
 // A recording's clock in minutes and seconds from its start, paused or not; Alt+R again stops.
 TEST(HostControls, ARecordingsElapsedTime) {
     Session s;

@@ -1,7 +1,8 @@
 // The playback bar, built from one list: each control's name, what it shows and does, and when
 // it can be used. A control with hostKey sends that host key, by its action's name in the
 // program's table; the others act on the page. Used by mouse or touch, every control gives the
-// focus back to the picture (a dialog's then takes it, and gives it back there).
+// focus back to the picture (a dialog's then takes it, and gives it back there). A control
+// marked unavailable is disabled where the browser lacks what it needs, and says why.
 
 import { hostKeyNamed, pressHostKey, typeKey } from './host_keys.js';
 import { canvas, running, st } from './page_state.js';
@@ -27,13 +28,13 @@ const controls = [
   { id: 'faster', label: 'Faster', icon: icons.faster, hostKey: 'faster' },
   { id: 'save', text: 'Save picture', hostKey: 'savePicture' },
   { id: 'record', text: 'Record', hostKey: 'record', pressed: false, act: 'record',
-    whenEnded: 'recording' },
+    whenEnded: 'recording', unavailable: 'record' },
   { id: 'story', text: 'Story\u2026', hostKey: 'openStory', act: 'openStory',
     whenEnded: 'always', needsProgram: true },
   { id: 'text', text: 'Text', pressed: false, act: 'toggleText', whenEnded: 'always',
     controls: 'screen-text' },
   { id: 'fullscreen', text: 'Full screen', hostKey: 'fullScreen', act: 'toggleFullScreen',
-    whenEnded: 'always' },
+    whenEnded: 'always', unavailable: 'fullScreen' },
   { id: 'restart', text: 'Start again', act: 'startAgain', whenEnded: 'always',
     needsProgram: true },
   { id: 'previous', text: 'Previous', hostKey: 'back' },
@@ -51,6 +52,13 @@ const controls = [
 export const buttons = {};
 let acts = {};
 let enabledWhenEnded = {};
+let lacking = {};
+
+// Why the control cannot be used in this browser, or nothing.
+function whyUnavailable(control) {
+  const test = control.unavailable && lacking[control.unavailable];
+  return test ? test() : '';
+}
 
 // The chords of the control's host key in the words of the program's table, for its tooltip
 // and aria-keyshortcuts (which names the keys as KeyboardEvent.key does, "+" between them).
@@ -59,16 +67,19 @@ function describeKeys(control) {
   if (!key) return;
   const name = control.label || control.text;
   const button = control.button;
-  button.title = `${name} (${key.keys})`;
+  const why = whyUnavailable(control);
+  button.title = `${name} (${key.keys})` + (why ? ': ' + why : '');
   button.setAttribute('aria-keyshortcuts', key.keys.split(', ')
     .map((chord) => chord.replace('Minus', '-').replace('Plus', '+')).join(' '));
 }
 
-// Builds the bar. given: the page's own acts by name, and whenEnded: the tests that keep a
-// control usable once the program has ended.
-export function buildBar(given, whenEnded) {
+// Builds the bar. given: the page's own acts by name; whenEnded: the tests that keep a
+// control usable once the program has ended; unavailable: by name, why a control cannot be
+// used in this browser ('' where it can).
+export function buildBar(given, whenEnded, unavailable) {
   acts = given;
   enabledWhenEnded = whenEnded;
+  lacking = unavailable;
   for (const control of controls) {
     if (control.output) {
       const output = document.createElement('output');
@@ -134,7 +145,8 @@ export function enableControls() {
     const test = control.whenEnded && enabledWhenEnded[control.whenEnded];
     // A page whose program could not load has no story to read and nothing to start again.
     const lacking = control.needsProgram && st.state === 'failed';
-    control.button.disabled = !running() && (lacking || !(test && test()));
+    control.button.disabled = whyUnavailable(control) !== '' ||
+                              (!running() && (lacking || !(test && test())));
   }
   rove();
 }

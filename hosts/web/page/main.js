@@ -14,17 +14,24 @@ import { fillKeysDialog, showKeys, toggleKeys } from './keys_dialog.js';
 import { layout } from './layout.js';
 import { canvas, page, program, running, st } from './page_state.js';
 import {
-  drawRecordingFrame, pressRecordEnded, recordingOn, savePicture, startRecording, stopRecording,
+  drawRecordingFrame, pressRecordEnded, recordingOn, recordingUnavailable, savePicture,
+  startRecording, stopRecording,
 } from './recording.js';
 import { namePicture, showScreenText, toggleText } from './screen_text.js';
 import { loadingText, say, showPageStatus, showProgramStatus } from './status_line.js';
 import { openStory } from './story_chooser.js';
 import { setUpTouch } from './touch.js';
 
+// Full screen needs the browser's Fullscreen API, which some phones' browsers lack.
+const canFullScreen = Boolean(document.documentElement.requestFullscreen);
+const cannotFullScreen = 'this browser cannot show the page in full screen';
+
 function toggleFullScreen() {
   if (document.fullscreenElement) {
     document.exitFullscreen().catch(function () {});
-  } else if (document.documentElement.requestFullscreen) {
+  } else if (!canFullScreen) {
+    say(cannotFullScreen);
+  } else {
     document.documentElement.requestFullscreen().catch(function (e) {
       say('could not show the page in full screen: ' + e.message, true);
     });
@@ -47,7 +54,9 @@ function setState(state, message = '', error = false) {
 
 buildBar({ record: pressRecordEnded, openStory, toggleText, toggleFullScreen, startAgain,
            toggleKeys },
-         { recording: recordingOn, always: () => true });
+         { recording: recordingOn, always: () => true },
+         { record: recordingUnavailable,
+           fullScreen: () => (canFullScreen ? '' : cannotFullScreen) });
 setUpTouch(touchButtons());
 setUpFocus();
 
@@ -82,7 +91,11 @@ window.Module = {
   onThreebodyStart: function () {
     st.exitStatus = null;
     st.error = null;
+    const first = st.state === 'loading';
     setState('running');
+    // Laid out at last: the picture into view, which not every browser does for the focus
+    // it had before the program sized it.
+    if (first && canvas.scrollIntoView) canvas.scrollIntoView({ block: 'nearest' });
     // Caps Lock as the page last saw it, for the program's controls.
     const tell = program('_threebodyCapsLock');
     if (tell) tell(st.capsLock ? 1 : 0);

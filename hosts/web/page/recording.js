@@ -1,7 +1,7 @@
 // Saving and recording: the picture at 4:3, twice the surface's width (1,280 x 960), as the
 // program draws it for --render X --scale 2, downloaded as a PNG; the recording, the same
-// size, as a WebM video. The program's controls keep the recording's state and clock; the
-// page makes the files.
+// size, as a video in the first type the browser records. The program's controls keep the
+// recording's state and clock; the page makes the files.
 
 import { showPressed, enableControls } from './bar.js';
 import { program, running, st } from './page_state.js';
@@ -49,6 +49,23 @@ const recordWidth = 1280;
 const recordHeight = 960;
 let recorder = null;
 
+// The first type the browser records, WebM before MP4, and the file each makes; none where
+// the browser records nothing.
+const recording = (function () {
+  const types = [['video/webm;codecs=vp9', 'webm'], ['video/webm;codecs=vp8', 'webm'],
+                 ['video/webm', 'webm'], ['video/mp4;codecs=avc1', 'mp4'], ['video/mp4', 'mp4']];
+  const can = typeof MediaRecorder === 'function' && MediaRecorder.isTypeSupported &&
+              HTMLCanvasElement.prototype.captureStream;
+  const found = can ? types.find(([type]) => MediaRecorder.isTypeSupported(type)) : null;
+  return found ? { type: found[0], extension: found[1], blobType: 'video/' + found[1] }
+               : { type: '' };
+})();
+const cannotRecord = 'this browser cannot record video; threebody --record makes a GIF';
+
+// Why Record cannot be used here, or nothing.
+export const recordingUnavailable =
+  () => (recording.type ? '' : 'this browser cannot record video');
+
 export const recordingOn = () => recorder !== null;
 
 export function drawRecordingFrame(source) {
@@ -64,20 +81,15 @@ function tellProgram(on) {
 }
 
 export function startRecording() {
-  if (typeof MediaRecorder !== 'function' || !HTMLCanvasElement.prototype.captureStream) {
-    say('could not save: this browser cannot record the canvas', true);
+  if (!recording.type) {
+    say(cannotRecord);
     return;
   }
   const frames = document.createElement('canvas');
   frames.width = recordWidth;
   frames.height = recordHeight;
   const context = frames.getContext('2d', { alpha: false });
-  const type = ['video/webm;codecs=vp9', 'video/webm;codecs=vp8', 'video/webm']
-    .find((t) => MediaRecorder.isTypeSupported(t));
-  if (!type) {
-    say('could not save: this browser cannot record WebM', true);
-    return;
-  }
+  const type = recording.type;
   let media;
   try {
     media = new MediaRecorder(frames.captureStream(30), { mimeType: type });
@@ -86,19 +98,20 @@ export function startRecording() {
     return;
   }
   const chunks = [];
-  const name = 'threebody-' + timestamp() + '.webm';
+  const name = 'threebody-' + timestamp() + '.' + recording.extension;
   const started = performance.now();
   let stopped = started;
   media.ondataavailable = function (e) { if (e.data.size > 0) chunks.push(e.data); };
   media.onstop = function () {
-    const blob = new Blob(chunks, { type: 'video/webm' });
+    const blob = new Blob(chunks, { type: recording.blobType });
     if (blob.size === 0) {
       say('could not save: the recording is empty', true);
       return;
     }
-    // The recorder leaves the duration out; it is written in, so that players can seek.
+    // The WebM recorder leaves the duration out; it is written in, so that players can
+    // seek. An MP4 recorder writes its own.
     const duration_ms = stopped - started;
-    if (typeof window.ysFixWebmDuration !== 'function') {
+    if (recording.extension !== 'webm' || typeof window.ysFixWebmDuration !== 'function') {
       download(blob, name);
       return;
     }

@@ -1,9 +1,10 @@
 // Touch: the C and N buttons, which show while a touch screen is in use (a coarse pointer, or
 // a touch on the page), and a tap on the picture, which is a space: it turns a page and does
-// nothing in a run.
+// nothing in a run, unless it is the click that gives the keys back to the page.
 
 import { layout } from './layout.js';
 import { typeKey } from './host_keys.js';
+import { clickGaveKeysBack } from './keys_away.js';
 import { canvas, page } from './page_state.js';
 import { rove } from './toolbar.js';
 
@@ -46,7 +47,9 @@ function showTouchKeys(on) {
 // keys: the bar's touch buttons, { button, types, repeats }.
 export function setUpTouch(keys) {
   for (const key of keys) holdToType(key.button, key.types, key.repeats);
-  canvas.addEventListener('click', function () { typeKey(' '); });
+  canvas.addEventListener('click', function () {
+    if (!clickGaveKeysBack()) typeKey(' ');
+  });
   const coarse = window.matchMedia ? window.matchMedia('(pointer: coarse)') : null;
   if (coarse) {
     showTouchKeys(coarse.matches);

@@ -47,6 +47,11 @@ std::string heldText(int run);
 inline constexpr const char* capsLockText = "Caps Lock is on: only lowercase c and n act";
 bool capsLockMatters(const Whereabouts& here);
 
+// Shown while the keyboard is elsewhere (the browser's downloads panel, another window), until
+// the picture has it again.
+inline constexpr const char* keysAwayText =
+    "the keys went to the browser; click the picture to go on";
+
 // With the loop, the credits left this long without a key start again from the title.
 inline constexpr std::chrono::seconds loopIdle{60};
 template <typename TimePoint>

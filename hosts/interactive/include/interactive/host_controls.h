@@ -61,7 +61,8 @@ struct HostActions {
     bool redraw = false;            // draw the picture again: the key panel came or went
 };
 
-// The messages' rule: a standing state (paused, held, Caps Lock, recording, the read-out)
+// The messages' rule: a standing state (paused, held, Caps Lock, the keys away, recording,
+// the read-out)
 // stays while it lasts; news shows for newsShown in front of it; an error stays until the
 // next news.
 struct Messages {
@@ -83,6 +84,8 @@ class HostControls {
     void shown(const ShownPosition& where, int heldRun, ControlsTime now);
     // Caps Lock as the keyboard has it.
     void setCapsLock(bool on, ControlsTime now);
+    // The keyboard went elsewhere while the program runs, or came back.
+    void setKeysAway(bool away, ControlsTime now);
     // News for newsShown (a saved picture, a failed save, a run's own news).
     void news(std::string_view text, ControlsTime now);
     // An error, which stays until the next news (a story that cannot be shown).
@@ -127,6 +130,7 @@ class HostControls {
     std::optional<ControlsTime> readoutWritten_;  // none: due at once
     bool keyPanel_ = false;
     bool capsLock_ = false;
+    bool keysAway_ = false;
     bool recording_ = false;
     ControlsTime recordingStart_{};
     ShownPosition where_{};
