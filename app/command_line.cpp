@@ -113,6 +113,8 @@ constexpr const char* footer =
     "--record write where -o says.\n"
     "Alt+H holds each run's end, Alt+Left/Alt+Right go back/forward, Alt+Up to the\n"
     "title, Alt+Period steps while paused, Alt+I tells the time, Alt+K lists keys.\n"
+    "Alt+W says what the bodies do in the title (--describe), Alt+A plays their sound\n"
+    "(--sound).\n"
     "\n"
     "Screens for --render: title, intro, page1..page8 (a narration page), run1..run8\n"
     "(the picture when that run has ended) and credits, or all of them into a folder;\n"
@@ -328,12 +330,13 @@ std::string parseCommandLine(int argc, const char* const* argv, CommandLine& cl)
         cl.mode = RunMode::render;
     } else if (app.count("--record") > 0) {
         cl.mode = RunMode::record;
-    } else if (app.count("--describe") > 0) {
+    } else if (app.count("--describe") > 0 && !cl.describeName.empty()) {
         cl.mode = RunMode::describe;
     } else if (app.count("--sound-track") > 0) {
         cl.mode = RunMode::soundTrack;
     } else {
         cl.mode = RunMode::window;
+        cl.describeLive = app.count("--describe") > 0;
     }
 
     // What goes with what beyond one option needing or excluding another.

@@ -23,13 +23,15 @@ void declareDescriptionOptions(CLI::App& app, CommandLine& cl) {
     CLI::Option* trajectory = app.get_option("--trajectory");
     CLI::Option* render = app.get_option("--render");
     CLI::Option* record = app.get_option("--record");
-    CLI::Option* describe = app.add_option("--describe", cl.describeName,
-                                           "Print the events of run N or of all runs, a line each")
-                                ->type_name("runN|all")
-                                ->excludes(trajectory)
-                                ->excludes(render)
-                                ->excludes(record)
-                                ->group("Description");
+    CLI::Option* describe =
+        app.add_option("--describe", cl.describeName,
+                       "Print run N's events or all; alone, the window says them")
+            ->type_name("[runN|all]")
+            ->expected(0, 1)
+            ->excludes(trajectory)
+            ->excludes(render)
+            ->excludes(record)
+            ->group("Description");
     app.add_option_function<std::string>(
            "--format", [&cl](const std::string& format) { cl.captionsFormat = format == "vtt"; },
            "With --describe: text (default) or vtt, WebVTT captions")
@@ -52,13 +54,20 @@ void declareDescriptionOptions(CLI::App& app, CommandLine& cl) {
         ->excludes(record)
         ->excludes(describe)
         ->group("Description");
+    app.add_flag("--sound", cl.sound, "In the window: play each run's sound (Alt+A toggles)")
+        ->excludes(trajectory)
+        ->excludes(render)
+        ->excludes(record)
+        ->excludes(app.get_option("--sound-track"))
+        ->group("Description");
     app.add_flag("--conserved", cl.conserved, "With --trajectory: energy, angular_momentum columns")
         ->needs(trajectory)
         ->group("Trajectory");
     app.get_option("--story-template")
         ->excludes(describe)
         ->excludes(app.get_option("--sound-track"));
-    app.get_option("--start")->excludes(describe)->excludes(app.get_option("--sound-track"));
+    // --start goes with --describe alone, which is the window's.
+    app.get_option("--start")->excludes(app.get_option("--sound-track"));
 }
 
 std::string checkDescriptionOptions(const CLI::App& app, CommandLine& cl) {
@@ -71,7 +80,12 @@ std::string checkDescriptionOptions(const CLI::App& app, CommandLine& cl) {
         if (endsWith(cl.outputPath, ".gif") || endsWith(cl.outputPath, ".png"))
             return "--sound-track writes a WAV file; '" + cl.outputPath + "' names a picture";
     }
+    if (cl.sound && cl.mode != RunMode::window)
+        return "--sound plays in the window; --sound-track runN -o FILE.wav writes a run's sound";
     if (cl.mode == RunMode::describe) {
+        if (app.count("--start") > 0)
+            return "--start excludes --describe " + cl.describeName +
+                   "; --describe alone opens the window at --start's page";
         if (cl.rate == 0)
             return "--rate: 'max' is for the window only; captions take 1 to " +
                    paceText(highestStepsPerSecond);
@@ -95,6 +109,11 @@ std::string checkDescriptionRuns(CommandLine& cl, int count) {
         return {};
     }
     const std::optional<ScreenName> screen = findScreen(name, count);
+    // --describe takes the word after it when it can: a story file there was meant for the
+    // window.
+    if (describe && endsWith(name, ".toml"))
+        return "--describe: '" + name + "' is not a run; to open a story described, name it " +
+               "first: threebody " + name + " --describe";
     if (!screen || screen->kind != ScreenName::Kind::run)
         return option + ": '" + name + "' is not a run; the runs are run1..run" + n +
                (describe ? " and all" : "");

@@ -49,6 +49,8 @@ WindowOptions windowOptions(const CommandLine& cl) {
     options.filter = cl.filter;
     options.hold = cl.hold;
     options.loop = cl.demonstration.loop;
+    options.describe = cl.describeLive;
+    options.sound = cl.sound;
     return options;
 }
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The window's figures on a virtual X server: processor use of a waiting page and of a paced
-run at the default rate, and peak memory against what SDL itself takes for the same window.
+run at the default rate, and peak memory against what SDL itself takes for the same window; and the sound's cost: two
+windows in the same run of sequence 1 side by side, one with --sound on SDL's dummy audio
+driver, whose callback mixes as a real device's would, the other silent.
 
 Usage: window_figures.py THREEBODY
 Prints one line per figure and per budget. Exit status 0 when every budget is met, 1 when one
@@ -153,6 +155,46 @@ def sdl_baseline():
     print(before, status_kib(os.getpid(), "VmHWM"))
 
 
+def start_window(program, env, args):
+    """The program in a window, its window id (or None)."""
+    p = subprocess.Popen([program, *args], env=env)
+    found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(p.pid)],
+                           env=env, capture_output=True, text=True, timeout=30)
+    ids = found.stdout.split()
+    return p, (ids[0] if ids else None)
+
+
+def sound_cost(program, env):
+    """Processor use of sequence 1 with the sound on less that without, in % of a core: both
+    windows run at once, measured over the same seconds, the middle of three rounds."""
+    costs = []
+    for _ in range(3):
+        loud, loud_window = start_window(program, dict(env, SDL_AUDIODRIVER="dummy"),
+                                         ["--start", "1", "--sound"])
+        quiet, quiet_window = start_window(program, dict(env, SDL_AUDIODRIVER="dummy"),
+                                           ["--start", "1"])
+        try:
+            if loud_window is None or quiet_window is None:
+                return None
+            for window in (loud_window, quiet_window):
+                subprocess.run(["xdotool", "key", "--window", window, "space"], env=env,
+                               timeout=10)
+            time.sleep(0.5)
+            c0 = [cpu_seconds(loud.pid), cpu_seconds(quiet.pid)]
+            t0 = time.monotonic()
+            time.sleep(5)
+            c1 = [cpu_seconds(loud.pid), cpu_seconds(quiet.pid)]
+            elapsed = time.monotonic() - t0
+            costs.append(100 * ((c1[0] - c0[0]) - (c1[1] - c0[1])) / elapsed)
+        finally:
+            for p in (loud, quiet):
+                p.send_signal(signal.SIGTERM)
+                p.wait(timeout=10)
+    print(f"     {'sound on less off, three rounds':<44} " +
+          " ".join(f"{c:.2f}" for c in costs) + " % of a core")
+    return sorted(costs)[1]
+
+
 def main():
     if len(sys.argv) == 2 and sys.argv[1] == "--sdl-baseline":
         sdl_baseline()
@@ -214,6 +256,11 @@ def main():
         budget("waiting page, processor use", 100 * waiting, 1, "% of a core")
         budget("paced run, processor use", 100 * running, 10, "% of a core")
         budget("peak memory beyond SDL's own", peak - sdl_own, 10, "MiB")
+        cost = sound_cost(program, env)
+        if cost is None:
+            print("FAULT the windows with and without the sound did not come up")
+            return 1
+        budget("sound on, processor use beyond sound off", cost, 2, "% of a core")
     finally:
         xvfb.terminate()
         xvfb.wait(timeout=10)

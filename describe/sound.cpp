@@ -64,11 +64,16 @@ void SoundMixer::click() {
 }
 
 void SoundMixer::render(const VoiceTargets& targets, float* out, std::size_t frames) {
+    renderPart(targets, out, 0, frames, frames);
+}
+
+void SoundMixer::renderPart(const VoiceTargets& targets, float* out, std::size_t from,
+                            std::size_t count, std::size_t total) {
     const double clickLength = click_s * sampleRate_;
     const double clickStep = 2.0 * std::numbers::pi * clickPitch_Hz / sampleRate_;
-    for (std::size_t n = 0; n < frames; ++n) {
+    for (std::size_t n = 0; n < count; ++n) {
         // The fraction of the way from the last targets to these at the end of this sample.
-        const double f = static_cast<double>(n + 1) / static_cast<double>(frames);
+        const double f = static_cast<double>(from + n + 1) / static_cast<double>(total);
         double left = 0, right = 0;
         for (std::size_t i = 0; i < 3; ++i) {
             const double g = current_.gain[i] + (targets.gain[i] - current_.gain[i]) * f;
@@ -94,7 +99,7 @@ void SoundMixer::render(const VoiceTargets& targets, float* out, std::size_t fra
         out[2 * n] = static_cast<float>(left);
         out[2 * n + 1] = static_cast<float>(right);
     }
-    if (frames > 0)
+    if (count > 0 && from + count == total)
         current_ = targets;
 }
 

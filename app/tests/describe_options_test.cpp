@@ -116,3 +116,29 @@ TEST(DescribeOptions, CaptionsBeginOnTheFirstFrameShowingTheStepAndEndOnAFrame) 
     // 3 s after the last frame is past the recording's end.
     EXPECT_EQ(cues[2].end_ms, 4000);
 }
+
+// --describe with no run is the window's, described from the start; --sound too.
+TEST(DescribeOptions, AloneTheyOpenTheWindowDescribedOrSounding) {
+    struct Case {
+        std::vector<std::string> args;
+        bool describe, sound;
+    };
+    for (const Case& c : std::vector<Case>{{{"--describe"}, true, false},
+                                           {{"--sound"}, false, true},
+                                           {{"--start", "5", "--describe", "--sound"}, true, true},
+                                           {{"--hold"}, false, false}}) {
+        const Parse r = parse(c.args);
+        ASSERT_TRUE(r.ok) << c.args[0] << ": " << r.error;
+        EXPECT_EQ(r.commandLine.mode, RunMode::window) << c.args[0];
+        EXPECT_EQ(r.commandLine.describeLive, c.describe) << c.args[0];
+        EXPECT_EQ(r.commandLine.sound, c.sound) << c.args[0];
+    }
+    for (const auto& [args, said] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"--sound", "--describe", "run5"}, "--sound plays in the window"},
+             {{"--describe", "run5", "--start", "3"}, "--start excludes --describe run5"},
+             {{"--describe", "mine.toml"}, "name it first: threebody mine.toml --describe"}}) {
+        const Parse r = parse(args);
+        EXPECT_FALSE(r.ok) << args[0];
+        EXPECT_NE(r.error.find(said), std::string::npos) << r.error;
+    }
+}

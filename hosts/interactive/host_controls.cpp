@@ -1,6 +1,7 @@
 #include "interactive/host_controls.h"
 
 #include <algorithm>
+#include <array>
 
 namespace threebody {
 
@@ -36,7 +37,11 @@ HostControls::HostControls(const HostControlsSettings& settings)
     : startingPace_(threebody::startingPace(settings.stepsPerSecond)),
       pace_(startingPace_),
       hold_(settings.hold),
-      title_(programTitle) {}
+      title_(programTitle),
+      describing_(settings.describe),
+      sound_(settings.sound) {
+    runEvents_.reserve(EventDetector::capacity);
+}
 
 HostActions HostControls::setPace(const Pace& pace, ControlsTime now) {
     pace_ = pace;
@@ -111,6 +116,18 @@ HostActions HostControls::press(HostKey key, bool repeat, ControlsTime now) {
             keyPanel_ = !keyPanel_;
             a.redraw = true;
             return a;
+        case HostKey::describe:
+            describing_ = !describing_;
+            if (!describing_)
+                announcer_.clear();
+            a.describe = describing_;
+            news(describing_ ? "description on" : "description off", now);
+            return a;
+        case HostKey::sound:
+            sound_ = !sound_;
+            a.sound = sound_;
+            news(sound_ ? "sound on" : "sound off", now);
+            return a;
         case HostKey::none:
             return a;
     }
@@ -126,9 +143,40 @@ HostActions HostControls::breakChord(ControlsTime) {
     return a;
 }
 
-void HostControls::shown(const ShownPosition& where, int heldRun, ControlsTime) {
+void HostControls::shown(const ShownPosition& where, int heldRun, ControlsTime now) {
+    const ShownPosition was = where_;
     where_ = where;
     heldRun_ = heldRun;
+    // A run that ends by itself is summed up; one left for another screen is not.
+    // After what still waits to be said of it.
+    if (where.runsEnded != was.runsEnded && describing_)
+        announcer_.offer(runSummary(where.endedRun, where.endedAt, runEvents_), now, true);
+    if (where.screen == Screen::run &&
+        (was.screen != Screen::run || was.sequence != where.sequence)) {
+        runEvents_.clear();
+        runEventsDropped_ = 0;
+    }
+}
+
+void HostControls::runEvent(const Event& event, ControlsTime now) {
+    if (runEvents_.size() < runEvents_.capacity())
+        runEvents_.push_back(event);
+    else
+        ++runEventsDropped_;
+    if (describing_)
+        announcer_.offer(event.sentence(), now);
+}
+
+void HostControls::soundUnavailable(std::string_view why, ControlsTime now) {
+    sound_ = false;
+    news("no sound: " + std::string(why), now);
+}
+
+void HostControls::announce(ControlsTime now) {
+    if (!describing_ || !announcer_.take(now, announcement_))
+        return;
+    ++announcements_;
+    news(announcement_, now);
 }
 
 void HostControls::setCapsLock(bool on, ControlsTime) {
@@ -179,6 +227,15 @@ std::string HostControls::standingState(ControlsTime now) {
     }
     if (readout_ && (!readoutWritten_ || now - *readoutWritten_ >= readoutInterval)) {
         readoutText_ = readoutText(whereaboutsOf(where_), where_.time, stepsPerSecondOf(pace_));
+        // In a run, how well the integration keeps what the motion keeps.
+        if (where_.hasConserved &&
+            (where_.screen == Screen::run || where_.screen == Screen::runEnded)) {
+            std::array<char, conservedReadoutCapacity> text{};
+            const std::size_t n = writeConservedReadout(
+                where_.conservedAtStart, where_.conservedNow, text.data(), text.size());
+            readoutText_ += " \u00b7 ";
+            readoutText_.append(text.data(), n);
+        }
         readoutWritten_ = now;
     }
     return joinStanding({state, heldRun_ != 0 ? heldText(heldRun_) : std::string(),
@@ -187,6 +244,7 @@ std::string HostControls::standingState(ControlsTime now) {
 }
 
 const std::string& HostControls::title(ControlsTime now) {
+    announce(now);
     if (!messages_.news.empty() && now >= messages_.newsUntil)
         messages_.news.clear();
     title_ = titleWith(messages_.news, standingState(now));
@@ -202,6 +260,8 @@ ControlsTime HostControls::nextTitleChange(ControlsTime now) const {
         until = std::min(until, messages_.newsUntil);
     if (readout_)
         until = std::min(until, readoutWritten_ ? *readoutWritten_ + readoutInterval : now);
+    if (describing_ && announcer_.waiting())
+        until = std::min(until, std::max(now, announcer_.nextDue()));
     return until;
 }
 

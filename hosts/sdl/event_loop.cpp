@@ -73,6 +73,10 @@ void carryOut(MainWindow& w, FrameExchange& ex, const HostActions& a, Clock::tim
     }
     if (a.fullScreen)
         toggleFullscreen(w);
+    if (a.describe)
+        ex.describing.store(*a.describe);
+    if (a.sound)
+        setSound(w, ex, *a.sound, now);
     if (a.redraw) {
         w.pictureIsNew = true;
         w.redrawNeeded = true;
@@ -211,8 +215,33 @@ int waitTimeout_ms(const MainWindow& w, Clock::time_point now) {
 
 }  // namespace
 
-void readProgramState(MainWindow& w, const FrameExchange& ex) {
-    w.controls.shown(ex.position.read(), ex.heldRun.load(), Clock::now());
+void readProgramState(MainWindow& w, FrameExchange& ex) {
+    const auto now = Clock::now();
+    // The position first: the events found before it was published are all in the ring,
+    // so a run's end is summed up with all of its events.
+    const ShownPosition where = ex.position.read();
+    Event e;
+    while (ex.events.take(e))
+        w.controls.runEvent(e, now);
+    w.controls.shown(where, ex.heldRun.load(), now);
+    ex.readoutShown.store(w.controls.readoutShown(), std::memory_order_relaxed);
+}
+
+void setSound(MainWindow& w, FrameExchange& ex, bool on, Clock::time_point now) {
+    if (!on || w.audio == nullptr) {
+        ex.sounding.store(false);
+        if (w.audio != nullptr)
+            w.audio->stop();
+        if (on)
+            w.controls.soundUnavailable("this window has no sound", now);
+        return;
+    }
+    if (const std::string why = w.audio->play(); !why.empty()) {
+        w.controls.soundUnavailable(why, now);
+        ex.sounding.store(false);
+        return;
+    }
+    ex.sounding.store(true);
 }
 
 void runEventLoop(MainWindow& w, FrameExchange& ex, DisplayServices& ds) {

@@ -17,6 +17,7 @@
 #include "display/display.h"
 #include "frame_exchange.h"
 #include "interactive/host_controls.h"
+#include "live_audio.h"
 #include "presenter.h"
 
 namespace threebody {
@@ -26,12 +27,15 @@ struct MainWindow {
     using Clock = ControlsClock;
 
     MainWindow(SDL_Window* window, Presenter& presenter, bool fullscreen, Captures& captures,
-               long long startingPace, bool hold = false)
+               long long startingPace, bool hold = false, LiveAudio* audio = nullptr,
+               bool describe = false, bool sound = false)
         : window(window),
           presenter(presenter),
           fullscreen(fullscreen),
           captures(captures),
-          controls({.stepsPerSecond = startingPace, .hold = hold}) {}
+          controls(
+              {.stepsPerSecond = startingPace, .hold = hold, .describe = describe, .sound = sound}),
+          audio(audio) {}
 
     SDL_Window* window;
     Presenter& presenter;
@@ -50,6 +54,8 @@ struct MainWindow {
     // The host-side controls: pause, pace, hold, walks, steps, the read-out, the panel, Caps
     // Lock, the recording's clock and the title's messages.
     HostControls controls;
+    // The sound's device; nullptr for none.
+    LiveAudio* audio;
     std::string title;  // as last set
     // The picture is drawn sharp because integer scaling does not fit; said once on stderr.
     bool integerDeclined = false;
@@ -72,7 +78,9 @@ void serviceFrame(MainWindow& w, FrameExchange& ex);
 
 // event_loop.cpp: takes what the program thread has said about where it stands and what it
 // holds, into the controls.
-void readProgramState(MainWindow& w, const FrameExchange& ex);
+void readProgramState(MainWindow& w, FrameExchange& ex);
+// Turns the sound on or off as the controls ask: the device plays, or says why it cannot.
+void setSound(MainWindow& w, FrameExchange& ex, bool on, MainWindow::Clock::time_point now);
 // Takes events and presents frames until the program thread has finished or given the display
 // back, or the program has been asked to quit.
 void runEventLoop(MainWindow& w, FrameExchange& ex, DisplayServices& ds);

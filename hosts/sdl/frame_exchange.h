@@ -12,7 +12,10 @@
 #include <mutex>
 #include <string>
 
+#include "describe/events.h"
 #include "display/display.h"
+#include "interactive/live_run.h"
+#include "interactive/spsc_ring.h"
 #include "shared_position.h"
 
 namespace threebody {
@@ -50,6 +53,15 @@ struct FrameExchange {
     std::atomic<long long> stepsGranted{0};
     std::atomic<int> heldRun{0};
     SharedPosition position;
+    // What the bodies do. Set by the main thread: whether the program thread follows the
+    // run's events, feeds its sound and publishes the conserved quantities for the read-out.
+    // Set by the program thread: the events it found, for the title.
+    std::atomic<bool> describing{false};
+    std::atomic<bool> sounding{false};
+    std::atomic<bool> readoutShown{false};
+    SpscRing<Event, 256> events;
+    // The audio's feed, filled by the program thread while sounding.
+    SoundFeed* soundFeed = nullptr;
     // The window was closed or a signal came: the program thread ends at its next poll.
     std::atomic<bool> quit{false};
     // The program has given the display back; it finishes straight after.

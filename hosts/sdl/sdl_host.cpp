@@ -13,6 +13,7 @@
 #include "captures.h"
 #include "event_loop.h"
 #include "frame_exchange.h"
+#include "live_audio.h"
 #include "open_window.h"
 #include "pictures/pictures_folder.h"
 #include "process_setup.h"
@@ -50,8 +51,16 @@ int runInWindow(const WindowOptions& options, const std::function<int(DisplaySer
     auto captures = std::make_unique<Captures>(picturesFolder(environment),
                                                home != nullptr && *home != '\0' ? home : ".",
                                                [&ex] { wakeMainThread(ex); });
+    // The sound's feed and device, made once; the device opens when the sound is first on.
+    auto soundFeed = std::make_unique<SoundFeed>();
+    exchange->soundFeed = soundFeed.get();
+    auto audio = std::make_unique<LiveAudio>(*soundFeed);
     auto main = std::make_unique<MainWindow>(window->window, *window->presenter, options.fullscreen,
-                                             *captures, options.stepsPerSecond, options.hold);
+                                             *captures, options.stepsPerSecond, options.hold,
+                                             audio.get(), options.describe, options.sound);
+    exchange->describing.store(options.describe);
+    if (options.sound)
+        setSound(*main, *exchange, true, MainWindow::Clock::now());
     updateFrameInterval(*main, *exchange);
     updateTitle(*main, MainWindow::Clock::now());
     // Taken by the event loop once the window is on the screen: a title set before it is
@@ -95,6 +104,8 @@ int runInWindow(const WindowOptions& options, const std::function<int(DisplaySer
     programThread.join();
     exitGuard.lower();
 
+    // The audio thread stops before the feed it reads goes.
+    audio.reset();
     closeWindow(*window);
     SDL_Quit();
     return status;

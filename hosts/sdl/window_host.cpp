@@ -108,7 +108,7 @@ void WindowHost::holdWhilePausedLocked(DisplayServices& ds, std::unique_lock<std
 void WindowHost::atPoll(DisplayServices& ds) {
     if (exchange_.quit.load())
         throw ProgramEnd{0};
-    publishTime();
+    publishTime(ds);
     takeWalkRequest(ds);
     auto now = Clock::now();
     handOverIfDue(ds, now);
@@ -162,12 +162,45 @@ void WindowHost::restoreDisplay(DisplayServices&) {
 
 // The read-out's time, for the main thread: the running sum at this poll, that is after the
 // step just drawn.
-void WindowHost::publishTime() {
-    const double* simTime = side_.where().simTime;
+void WindowHost::publishTime(DisplayServices&) {
+    const Whereabouts& where = side_.where();
+    const double* simTime = where.simTime;
     if (simTime != nullptr && *simTime != position_.time) {
         position_.time = *simTime;
+        // In a run a new time is a step just taken: one poll a step.
+        if (where.screen == Whereabouts::Screen::run) {
+            followStep();
+            position_.hasConserved = exchange_.readoutShown.load(std::memory_order_relaxed);
+            if (position_.hasConserved) {
+                position_.conservedAtStart = live_.conservedAtStart();
+                position_.conservedNow = live_.conservedNow(where);
+            }
+        }
         exchange_.position.publish(position_);
     }
+}
+
+void WindowHost::followStep() {
+    const Whereabouts& where = side_.where();
+    const bool describing = exchange_.describing.load(std::memory_order_relaxed);
+    const bool sounding =
+        exchange_.sounding.load(std::memory_order_relaxed) && exchange_.soundFeed != nullptr;
+    const std::span<const Event> fresh = live_.afterStep(where, describing || sounding);
+    bool told = false;
+    for (const Event& e : fresh)
+        told = exchange_.events.put(e) || told;  // a full ring loses the event's news only
+    if (told)
+        wakeMainThread(exchange_);
+    if (!sounding) {
+        soundBegun_ = false;
+        return;
+    }
+    if (!soundBegun_) {
+        soundBegun_ = true;
+        exchange_.soundFeed->put(live_.soundStart());
+    }
+    exchange_.soundFeed->put(live_.soundStep(
+        where, exchange_.stepsPerSecond.load(std::memory_order_relaxed), !fresh.empty()));
 }
 
 bool WindowHost::takeGrantedStep() {
@@ -219,8 +252,21 @@ void WindowHost::holdRunEnd(DisplayServices& ds, int run) {
 
 void WindowHost::screenShown(DisplayServices& ds, const Whereabouts& where) {
     side_.shown(where, Clock::now());
+    if (where.screen == Whereabouts::Screen::run) {
+        live_.begin(where, ds.worldWindow);
+        soundBegun_ = false;
+    }
+    const ShownPosition before = position_;
     position_ = {where.screen, where.sequence, where.sequenceCount,
                  where.simTime != nullptr ? *where.simTime : position_.time, where.endTime};
+    position_.runsEnded = before.runsEnded;
+    position_.endedRun = before.endedRun;
+    position_.endedAt = before.endedAt;
+    if (where.screen == Whereabouts::Screen::runEnded) {
+        ++position_.runsEnded;
+        position_.endedRun = where.sequence;
+        position_.endedAt = position_.time;
+    }
     exchange_.position.publish(position_);
     wakeMainThread(exchange_);
     if (const auto k = static_cast<std::size_t>(where.sequence);

@@ -13,6 +13,7 @@
 #include "display/display.h"
 #include "frame_exchange.h"
 #include "interactive/host_controls.h"
+#include "interactive/live_run.h"
 #include "pacer.h"
 
 namespace threebody {
@@ -49,7 +50,9 @@ class WindowHost final : public Host {
     bool takeGrantedStep();
     void takeWalkRequest(DisplayServices& ds);
     void holdRunEnd(DisplayServices& ds, int run);
-    void publishTime();
+    void publishTime(DisplayServices& ds);
+    // After a step: its events to the main thread, its sound to the audio.
+    void followStep();
     // Hands news to the main thread for the title.
     void tellInTitle(std::string news);
 
@@ -62,6 +65,9 @@ class WindowHost final : public Host {
     ProgramSide side_;
     // As last handed to the main thread.
     ShownPosition position_{};
+    // The run as the description and the sound follow it.
+    LiveRun live_;
+    bool soundBegun_ = false;
     std::vector<std::string> runStartNews_;
     // From the closing prompt on, the walk keys no longer act.
     bool closing_ = false;

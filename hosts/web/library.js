@@ -171,6 +171,20 @@ mergeInto(LibraryManager.library, {
       Module.onThreebodyClassroom(heldRun, hold !== 0, UTF8ToString(readout));
     }
   },
+  // Description and sound on or off, and the run's events not listed before from line from.
+  webReportDescription: function (describing, sound, lines, from) {
+    if (Module.onThreebodyDescription) {
+      Module.onThreebodyDescription(describing !== 0, sound !== 0, UTF8ToString(lines), from);
+    }
+  },
+  webPlaySound: function (samples, frames) {
+    if (Module.onThreebodySound) {
+      Module.onThreebodySound(HEAPF32.subarray(samples >> 2, (samples >> 2) + 2 * frames));
+    }
+  },
+  webAnnounceEvents: function (text) {
+    if (Module.onThreebodyEvents) Module.onThreebodyEvents(UTF8ToString(text));
+  },
   // The Keys dialog shown (1) or not (0), as the controls have the key panel.
   webShowKeys: function (shown) {
     if (Module.onThreebodyKeys) Module.onThreebodyKeys(shown !== 0);

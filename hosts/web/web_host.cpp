@@ -95,9 +95,48 @@ void takeBetweenTurns(WebHost& h, DisplayServices& ds) {
 
 ShownPosition positionNow(const WebHost& h) {
     const Whereabouts& w = h.programSide.where();
-    return {w.screen, w.sequence, w.sequenceCount, w.simTime != nullptr ? *w.simTime : 0.0,
-            w.endTime};
+    ShownPosition p{w.screen, w.sequence, w.sequenceCount, w.simTime != nullptr ? *w.simTime : 0.0,
+                    w.endTime};
+    p.runsEnded = h.runsEnded;
+    p.endedRun = h.endedRun;
+    p.endedAt = h.endedAt;
+    if (h.controls.readoutShown() && w.screen == Whereabouts::Screen::run && h.live.begun()) {
+        p.hasConserved = true;
+        p.conservedAtStart = h.live.conservedAtStart();
+        p.conservedNow = h.live.conservedNow(w);
+    }
+    return p;
 }
+
+namespace {
+
+// After a step: its events to the controls, and the status asked for again at once so that
+// they are said in their turn (nothing is written here, in the run loop).
+void followStep(WebHost& h) {
+    const Whereabouts& w = h.programSide.where();
+    if (w.screen != Whereabouts::Screen::run || w.simTime == nullptr ||
+        *w.simTime == h.followedTime)
+        return;
+    h.followedTime = *w.simTime;
+    const bool sounding = h.controls.soundOn();
+    const std::span<const Event> fresh = h.live.afterStep(w, h.controls.describing() || sounding);
+    if (!sounding) {
+        h.soundBegun = false;
+    } else {
+        if (!h.soundBegun)
+            h.sound.put(h.live.soundStart());
+        h.soundBegun = true;
+        h.sound.put(h.live.soundStep(w, h.pacing.stepsPerSecond, !fresh.empty()));
+    }
+    if (fresh.empty())
+        return;
+    const ControlsTime now = webNow();
+    for (const Event& e : fresh)
+        h.controls.runEvent(e, now);
+    webStatusAgainIn(0);
+}
+
+}  // namespace
 
 ControlsTime webNow() {
     return ControlsTime(std::chrono::duration_cast<ControlsClock::duration>(
@@ -125,6 +164,7 @@ const char* WebHost::enterGraphics(DisplayServices& ds) {
 
 void WebHost::atPoll(DisplayServices& ds) {
     ++pollCount;
+    followStep(*this);
     if (!screenTold)
         tellScreen(*this, ds);
     takeWalkRequest(*this, ds);
@@ -181,6 +221,15 @@ void WebHost::waitForInput(DisplayServices& ds) {
 void WebHost::screenShown(DisplayServices& ds, const Whereabouts& w) {
     const ControlsTime now = webNow();
     programSide.shown(w, now);
+    if (w.screen == Whereabouts::Screen::run) {
+        live.begin(w, ds.worldWindow);
+        followedTime = -1;
+        soundBegun = false;
+    } else if (w.screen == Whereabouts::Screen::runEnded) {
+        ++runsEnded;
+        endedRun = w.sequence;
+        endedAt = w.simTime != nullptr ? *w.simTime : 0.0;
+    }
     tellPicture(w);
     screenTold = false;
     heldRun = w.screen == Whereabouts::Screen::runEnded && controls.holding() ? w.sequence : 0;

@@ -116,6 +116,8 @@ int main() {
         std::fprintf(stderr, "threebody: %s\n", holdError.c_str());
         addressError = addressError.empty() ? holdError : addressError + "; " + holdError;
     }
+    settings.controls.describe = webDescribeParameter();
+    settings.controls.sound = webSoundParameter();
     settings.loop = webLoopParameter();
     WebHost host(settings);
     // The page shows the program as running from here, so that what is said next stands.

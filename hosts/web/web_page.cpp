@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <span>
 #include <string>
 
 #include "display/four_by_three.h"
@@ -32,22 +34,47 @@ void reportPlayback(const WebHost& h) {
     webReportPlayback(h.controls.paused() ? 1 : 0, pace.c_str());
 }
 
+// The read-out as the controls wrote it last (the status line has just been told), with the
+// conserved quantities in a run.
 std::string readoutNow(const WebHost& h) {
-    if (!h.controls.readoutShown())
-        return {};
-    const ShownPosition& p = h.controls.position();
-    return readoutText(h.programSide.where(), p.time, h.controls.stepsPerSecond());
+    return h.controls.readoutShown() ? h.controls.readout() : std::string();
 }
 
 void reportClassroom(WebHost& h) {
     webReportClassroom(h.heldRun, h.controls.holding() ? 1 : 0, readoutNow(h).c_str());
 }
 
+// The Describe and Sound buttons, the run's events in the Text view (the lines not listed
+// yet), and each new announcement of what the bodies do, said once.
+void reportDescription(WebHost& h) {
+    const std::span<const Event> events = h.controls.runEvents();
+    if (events.size() < h.eventsListed)
+        h.eventsListed = 0;  // a new run
+    std::string lines;
+    char t[32];
+    for (std::size_t i = h.eventsListed; i < events.size(); ++i) {
+        std::snprintf(t, sizeof t, "t %.2f  ", events[i].t);
+        lines += t;
+        lines += events[i].sentence();
+        lines += '\n';
+    }
+    webReportDescription(h.controls.describing() ? 1 : 0, h.controls.soundOn() ? 1 : 0,
+                         lines.c_str(), static_cast<int>(h.eventsListed));
+    h.eventsListed = events.size();
+    if (h.controls.announcementCount() != h.announcementsSaid) {
+        h.announcementsSaid = h.controls.announcementCount();
+        webAnnounceEvents(h.controls.lastAnnouncement().c_str());
+    }
+}
+
 // What has come to stand or is news since the page last spoke: said once each. The read-out
 // and the recording's clock change by themselves and are not said; the read-out is said when
 // it is asked for.
 void speak(WebHost& h, const Messages& m, bool newsShown) {
-    if (newsShown && (m.news != h.spokenNews || m.newsUntil != h.spokenNewsUntil)) {
+    // What the bodies do has its own live region (reportDescription).
+    const bool described =
+        h.controls.announcementCount() != 0 && m.news == h.controls.lastAnnouncement();
+    if (newsShown && !described && (m.news != h.spokenNews || m.newsUntil != h.spokenNewsUntil)) {
         webAnnounce(m.news.c_str());
         h.spokenNews = m.news;
         h.spokenNewsUntil = m.newsUntil;
@@ -169,6 +196,7 @@ void tellStatus(WebHost& h) {
                          : std::chrono::duration<double, std::milli>(next - now).count());
     reportClassroom(h);
     speak(h, m, live);
+    reportDescription(h);
 }
 
 void attachWebKeyboard(WebHost& host, DisplayServices& ds) {
@@ -216,6 +244,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE void threebodyTypeKey(int code) {
         deliverKey(*attachedDisplay, ordinaryKey(static_cast<std::uint8_t>(code)));
         webWake();
     }
+}
+
+// The page's audio: frames frames of the run's sound from the steps the program has taken,
+// handed to the page's audio block (webPlaySound) interleaved left and right.
+constexpr int soundBufferFrames = 4096;
+float soundBuffer[2 * soundBufferFrames];
+
+extern "C" EMSCRIPTEN_KEEPALIVE int threebodySound(int frames) {
+    const int n = std::clamp(frames, 0, soundBufferFrames);
+    if (pageHost == nullptr)
+        std::fill(soundBuffer, soundBuffer + 2 * n, 0.0f);
+    else
+        pageHost->sound.render(soundBuffer, static_cast<std::size_t>(n));
+    webPlaySound(soundBuffer, n);
+    return n;
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE const char* threebodyHostKeyTable() {

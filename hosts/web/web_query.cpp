@@ -31,6 +31,14 @@ std::string webHoldParameter() {
     return queryParameter("hold");
 }
 
+bool webDescribeParameter() {
+    return queryParameter("describe") == "1";
+}
+
+bool webSoundParameter() {
+    return queryParameter("sound") == "1";
+}
+
 bool webLoopParameter() {
     return queryParameter("loop") == "1";
 }

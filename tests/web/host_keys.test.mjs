@@ -29,16 +29,17 @@ const chords = {
   pause: 'Pause', slower: 'Alt+Minus', faster: 'Alt+Equal', startingPace: 'Alt+Digit0',
   hold: 'Alt+KeyH', back: 'Alt+ArrowLeft', forward: 'Alt+ArrowRight', toTitle: 'Alt+ArrowUp',
   step: 'Alt+Period', readout: 'Alt+KeyI', keyPanel: 'Alt+KeyK',
+  describe: 'Alt+KeyW', sound: 'Alt+KeyA',
 };
 const typed = { ' ': 'Space' };
 
 // The buttons of the page and the action each does, from the page's documentation: the bar's
 // Pause, Slower, Faster, Save picture, Record, Story…, Full screen, Previous, Next, Hold ends
-// and Keys. The others (Text, Start again, C, N) are no host key.
+// and Keys, and Describe and Sound. The others (Text, Start again, C, N) are no host key.
 const buttonActions = {
   pause: 'pause', slower: 'slower', faster: 'faster', save: 'savePicture', record: 'record',
   story: 'openStory', fullscreen: 'fullScreen', previous: 'back', next: 'forward',
-  hold: 'hold', 'keys-button': 'keyPanel',
+  hold: 'hold', 'keys-button': 'keyPanel', describe: 'describe', sound: 'sound',
 };
 const notHostKeys = ['text', 'restart', 'key-c', 'key-n'];
 
@@ -225,7 +226,7 @@ describe('the host keys on the page, as the program\'s table has them', () => {
     const sources = path.join(here, '../../hosts/web/page');
     const table = ['pause', 'slower', 'faster', 'startingPace', 'savePicture', 'record',
                    'openStory', 'fullScreen', 'hold', 'back', 'forward', 'toTitle', 'step',
-                   'readout', 'keyPanel'];
+                   'readout', 'keyPanel', 'describe', 'sound'];
     for (const file of [...fs.readdirSync(sources).map((f) => path.join(sources, f)),
                         path.join(webRoot, 'page.js')]) {
       const text = fs.readFileSync(file, 'utf8');

@@ -65,6 +65,10 @@ struct CommandLine {
     std::string soundTrackName;
     int soundTrackRun = 0;
     bool conserved = false;
+    // In the window: --describe with no run says the events as news from the start; --sound
+    // plays the runs' sound from the start.
+    bool describeLive = false;
+    bool sound = false;
 };
 
 // A failure here, as in every layer of the program, is the one line that names it, returned;

@@ -60,6 +60,11 @@ class SoundMixer {
     // frames frames of interleaved left, right samples, each voice moving in a straight line
     // from the targets of the last render to these.
     void render(const VoiceTargets& targets, float* out, std::size_t frames);
+    // Frames from to from + count of such a render of total frames, the same samples however
+    // a render is cut, so that an audio callback that takes a step's frames in pieces plays
+    // what the whole render would; the targets are reached with the render's last frame.
+    void renderPart(const VoiceTargets& targets, float* out, std::size_t from, std::size_t count,
+                    std::size_t total);
     int sampleRate() const { return sampleRate_; }
 
   private:

@@ -263,6 +263,8 @@ const HostKeyCase hostKeys[] = {
     {"Alt+Period", SDLK_PERIOD, SDL_SCANCODE_PERIOD, KMOD_LALT, HostKey::step},
     {"Alt+I", SDLK_i, SDL_SCANCODE_I, KMOD_LALT, HostKey::readout},
     {"Alt+K", SDLK_k, SDL_SCANCODE_K, KMOD_LALT, HostKey::keyPanel},
+    {"Alt+W", SDLK_w, SDL_SCANCODE_W, KMOD_LALT, HostKey::describe},
+    {"Alt+A", SDLK_a, SDL_SCANCODE_A, KMOD_LALT, HostKey::sound},
 };
 // clang-format on
 

@@ -42,6 +42,9 @@ const controls = [
   { id: 'hold', text: 'Hold ends', pressed: false, hostKey: 'hold' },
   { id: 'keys-button', text: 'Keys', hostKey: 'keyPanel', act: 'toggleKeys', whenEnded: 'always',
     dialog: true },
+  // What the bodies do: in words, and in sound.
+  { id: 'describe', text: 'Describe', pressed: false, hostKey: 'describe' },
+  { id: 'sound', text: 'Sound', pressed: false, hostKey: 'sound' },
   // On a touch screen, the keys that the program reads in a run. C repeats while held, as
   // the key does; N acts once per press.
   { id: 'key-c', text: 'C', label: 'C: clear the picture, hold to animate', touch: true,

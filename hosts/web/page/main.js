@@ -18,6 +18,7 @@ import {
   startRecording, stopRecording,
 } from './recording.js';
 import { namePicture, showScreenText, toggleText } from './screen_text.js';
+import { announceEvents, showDescription } from './description.js';
 import { loadingText, say, showPageStatus, showProgramStatus } from './status_line.js';
 import { openStory } from './story_chooser.js';
 import { setUpTouch } from './touch.js';
@@ -116,6 +117,8 @@ window.Module = {
     st.classroom = { heldRun, hold, readout };
     showPressed('hold', hold);
   },
+  onThreebodyDescription: showDescription,
+  onThreebodyEvents: announceEvents,
   onThreebodyKeys: showKeys,
   onThreebodySavePicture: savePicture,
   onThreebodyStartRecording: startRecording,

@@ -5,12 +5,14 @@
 // the program's count of polls and blocked waits, how it ended, the playback and classroom
 // controls as the program reports them, the files saved and the screen's text. message is
 // what the window's title would say after the program's name, made by the program's
-// controls.
+// controls. describing and sound: the Describe and Sound buttons; eventsSaid: each
+// announcement of what the bodies do, with the page's time it came at.
 export const st = {
   state: 'loading', polls: 0, waits: 0, exitStatus: null, error: null,
   paused: false, pace: '', recording: false, saved: [], screenText: '',
   capsLock: false, classroom: { screen: '', heldRun: 0, hold: false, readout: '' },
-  message: '',
+  message: '', describing: false, sound: false, eventsSaid: [], eventsListed: [],
+  soundPeak: 0,
 };
 window.threebodyStatus = st;
 

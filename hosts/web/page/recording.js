@@ -3,6 +3,7 @@
 // size, as a video in the first type the browser records. The program's controls keep the
 // recording's state and clock; the page makes the files.
 
+import { soundTrack } from './sound.js';
 import { showPressed, enableControls } from './bar.js';
 import { program, running, st } from './page_state.js';
 import { say } from './status_line.js';
@@ -80,6 +81,30 @@ function tellProgram(on) {
   if (tell) tell(on ? 1 : 0);
 }
 
+// "hh:mm:ss.ttt", as WebVTT writes a time.
+function vttTime(ms) {
+  const t = Math.max(0, Math.round(ms));
+  const pad = (n, w) => String(n).padStart(w, '0');
+  return `${pad(Math.floor(t / 3600000), 2)}:${pad(Math.floor(t / 60000) % 60, 2)}:` +
+         `${pad(Math.floor(t / 1000) % 60, 2)}.${pad(t % 1000, 3)}`;
+}
+
+// Each event from when the page heard of it, for 3 s or until the next; nothing without
+// events.
+export function captionsOf(events, started, stopped) {
+  if (events.length === 0) return '';
+  const escape = (s) => s.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+  let vtt = 'WEBVTT\n';
+  events.forEach((e, i) => {
+    const begin = e.at - started;
+    const next = i + 1 < events.length ? events[i + 1].at - started : Infinity;
+    const end = Math.min(begin + 3000, next > begin ? next : begin + 3000, stopped - started);
+    vtt += `\n${i + 1}\n${vttTime(begin)} --> ${vttTime(Math.max(end, begin + 1))}\n` +
+           `${escape(e.line.split('  ').slice(1).join('  '))}\n`;
+  });
+  return vtt;
+}
+
 export function startRecording() {
   if (!recording.type) {
     say(cannotRecord);
@@ -92,7 +117,12 @@ export function startRecording() {
   const type = recording.type;
   let media;
   try {
-    media = new MediaRecorder(frames.captureStream(30), { mimeType: type });
+    const tracks = frames.captureStream(30);
+    // With the sound on, the recording carries it.
+    const audio = soundTrack();
+    if (audio) tracks.addTrack(audio);
+    st.recordingAudio = tracks.getAudioTracks().length;
+    media = new MediaRecorder(tracks, { mimeType: type });
   } catch (e) {
     say('could not save: ' + e.message, true);
     return;
@@ -103,6 +133,12 @@ export function startRecording() {
   let stopped = started;
   media.ondataavailable = function (e) { if (e.data.size > 0) chunks.push(e.data); };
   media.onstop = function () {
+    // The events said while recording, as WebVTT captions beside the video.
+    const vtt = captionsOf(st.eventsListed.filter((e) => e.at >= started && e.at <= stopped),
+                           started, stopped);
+    if (vtt) {
+      download(new Blob([vtt], { type: 'text/vtt' }), name.replace(/\.[a-z0-9]+$/, '.vtt'));
+    }
     const blob = new Blob(chunks, { type: recording.blobType });
     if (blob.size === 0) {
       say('could not save: the recording is empty', true);

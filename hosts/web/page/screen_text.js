@@ -14,6 +14,7 @@ const screenText = document.getElementById('screen-text');
 const before = document.getElementById('screen-lines');
 const panel = document.getElementById('screen-panel');
 const after = document.getElementById('screen-closing');
+const runEvents = document.getElementById('run-events');
 const pictureName = canvas.getAttribute('aria-label');
 
 function paragraphs(element, text) {
@@ -43,9 +44,13 @@ export function showScreenText(lines, margin, closing) {
 
 export function toggleText() {
   const shown = screenText.classList.toggle('shown');
-  // Shown, it may scroll, so the keyboard can reach it; hidden, it is no stop of the Tab order.
-  if (shown) screenText.tabIndex = 0;
-  else screenText.removeAttribute('tabindex');
+  runEvents.classList.toggle('shown', shown);
+  // Shown, they may scroll, so the keyboard can reach them; hidden, they are no stops of the
+  // Tab order.
+  for (const box of [screenText, runEvents]) {
+    if (shown) box.tabIndex = 0;
+    else box.removeAttribute('tabindex');
+  }
   buttons.text.setAttribute('aria-pressed', shown ? 'true' : 'false');
   layout();
 }

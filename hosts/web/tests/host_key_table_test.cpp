@@ -77,12 +77,13 @@ std::map<std::string, Exported> readTable(const std::string& json) {
 }  // namespace
 
 TEST(WebHostKeyTable, EveryActionWithItsNumberAndWords) {
-    // The numbers the page's buttons have always sent.
+    // The numbers the page's buttons have always sent, and those of the keys added since.
     const std::map<std::string, int> numbers = {
         {"pause", 1},       {"slower", 2},   {"faster", 3},    {"startingPace", 4},
         {"savePicture", 5}, {"record", 6},   {"openStory", 7}, {"fullScreen", 8},
         {"hold", 9},        {"back", 10},    {"forward", 11},  {"toTitle", 12},
-        {"step", 13},       {"readout", 14}, {"keyPanel", 15},
+        {"step", 13},       {"readout", 14}, {"keyPanel", 15}, {"describe", 16},
+        {"sound", 17},
     };
     const auto table = readTable(hostKeyTableJson());
     ASSERT_EQ(table.size(), numbers.size());

@@ -92,6 +92,8 @@ const HostKeyCase hostKeys[] = {
     {"Alt+Period", {".", "Period", false, true}, HostKey::step},
     {"Alt+I", {"i", "KeyI", false, true}, HostKey::readout},
     {"Alt+K", {"k", "KeyK", false, true}, HostKey::keyPanel},
+    {"Alt+W", {"w", "KeyW", false, true}, HostKey::describe},
+    {"Alt+A", {"a", "KeyA", false, true}, HostKey::sound},
 };
 // clang-format on
 
@@ -198,7 +200,7 @@ const char* const keyPlaces[] = {
     "End",        "PageUp",  "PageDown",    "Insert",    "Delete",        "Pause",
     "ScrollLock", "KeyP",    "Minus",       "Equal",     "Digit0",        "KeyS",
     "KeyR",       "KeyO",    "KeyH",        "KeyI",      "KeyK",          "Period",
-    "F1",         "F12",
+    "KeyW",       "KeyA",    "F1",          "F12",
 };
 
 }  // namespace

@@ -16,8 +16,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "describe/conserved.h"
+#include "describe/events.h"
 #include "display/display.h"
+#include "interactive/announcements.h"
 #include "interactive/classroom.h"
 #include "interactive/host_keys.h"
 #include "interactive/playback.h"
@@ -38,11 +42,22 @@ struct ShownPosition {
     int sequenceCount = 0;
     double time = 0.0;  // the run's time after the step last drawn
     double endTime = 0.0;
+    // The runs that have ended by themselves so far, the last of them and its time at its
+    // end: counted, so that a run's end is seen even when the next page follows at once.
+    std::uint32_t runsEnded = 0;
+    int endedRun = 0;
+    double endedAt = 0.0;
+    // In a run, while the read-out is shown: its conserved quantities at its start and now.
+    bool hasConserved = false;
+    ConservedQuantities conservedAtStart{};
+    ConservedQuantities conservedNow{};
 };
 
 struct HostControlsSettings {
     long long stepsPerSecond = defaultStepsPerSecond;  // unpacedStepsPerSecond for max
     bool hold = false;                                 // --hold, ?hold=1
+    bool describe = false;                             // --describe, ?describe=1
+    bool sound = false;                                // --sound, ?sound=1
 };
 
 // What the host does after a key or an event; every field left at its default asks nothing.
@@ -59,6 +74,8 @@ struct HostActions {
     bool fullScreen = false;        // switch full screen
     bool openStory = false;         // open the story chooser (the page)
     bool redraw = false;            // draw the picture again: the key panel came or went
+    std::optional<bool> describe;   // follow the run's events from now, or not
+    std::optional<bool> sound;      // play the run's sound from now, or stop
 };
 
 // The messages' rule: a standing state (paused, held, Caps Lock, the keys away, recording,
@@ -96,6 +113,11 @@ class HostControls {
     // The recording began at now, or ended (by the key or by a failure).
     void recordingStarted(ControlsTime now);
     void recordingStopped(ControlsTime now);
+    // An event of the run shown, as the program found it after a step: kept for the run's
+    // summary and, while describing, announced.
+    void runEvent(const Event& event, ControlsTime now);
+    // The sound cannot play (no audio device): said, and the sound is off.
+    void soundUnavailable(std::string_view why, ControlsTime now);
 
     // The title or status line as of now: the program's title, news, then the standing
     // state. The read-out in it is rewritten at most every readoutInterval.
@@ -110,15 +132,26 @@ class HostControls {
     bool keyPanelShown() const { return keyPanel_; }
     bool readoutShown() const { return readout_; }
     bool recording() const { return recording_; }
+    bool describing() const { return describing_; }
+    bool soundOn() const { return sound_; }
+    // The events of the run shown (or last shown), as runEvent gave them.
+    std::span<const Event> runEvents() const { return runEvents_; }
+    // The last announcement made while describing, and how many there have been: the page
+    // speaks each new one through its live region.
+    const std::string& lastAnnouncement() const { return announcement_; }
+    std::uint64_t announcementCount() const { return announcements_; }
     long long stepsPerSecond() const { return stepsPerSecondOf(pace_); }
     const ShownPosition& position() const { return where_; }
     const Messages& messages() const { return messages_; }
+    // The read-out as the title last had it, with the conserved quantities in a run.
+    const std::string& readout() const { return readoutText_; }
     // The standing state alone, as the title has it after the news.
     std::string standingState(ControlsTime now);
 
   private:
     HostActions setPace(const Pace& pace, ControlsTime now);
     HostActions goOn();
+    void announce(ControlsTime now);
 
     Pace startingPace_;
     Pace pace_;
@@ -136,6 +169,13 @@ class HostControls {
     ShownPosition where_{};
     Messages messages_;
     std::string title_;
+    bool describing_ = false;
+    bool sound_ = false;
+    Announcer announcer_;
+    std::string announcement_;
+    std::uint64_t announcements_ = 0;
+    std::vector<Event> runEvents_;  // reserved for a run's events once
+    std::size_t runEventsDropped_ = 0;
 };
 
 // The program's side: at its polls it carries out the walks asked for, takes the steps

@@ -37,9 +37,13 @@ enum class HostKey : std::uint8_t {
     step = 13,         // a sixtieth of a second's steps while paused in a run
     readout = 14,      // the time in the title or status line, or not
     keyPanel = 15,     // the panel (the page: the dialog) of keys, shown or hidden
+
+    // What the bodies do, in words and in sound.
+    describe = 16,  // the run's events as news, or not
+    sound = 17,     // the run's sound, or silence
 };
 // The highest number a page's button may send.
-inline constexpr int lastHostKey = static_cast<int>(HostKey::keyPanel);
+inline constexpr int lastHostKey = static_cast<int>(HostKey::sound);
 
 // Which modifiers a chord wants. altNotCtrl: Alt held, Ctrl up (Ctrl+Alt is AltGr on some
 // systems, which types characters). notCtrl: Ctrl up, Alt either way (Pause alone; Ctrl+Pause
@@ -87,11 +91,17 @@ inline constexpr HostKeyChord step[] = {{"", "Period"}};
 inline constexpr HostKeyChord readout[] = {{"i", "KeyI"}};
 inline constexpr HostKeyChord keyPanel[] = {{"k", "KeyK"}};
 // clang-format on
+
+// Alt+W ("words"), not Alt+D: browsers on Linux and Windows keep Alt+D for the address bar,
+// the key a keyboard user leaves a page by. Alt+W and Alt+A are free in Chromium, Firefox,
+// GNOME, KDE, Xfce and JWM, and in the screen readers, which take Insert or Caps Lock.
+inline constexpr HostKeyChord describe[] = {{"w", "KeyW"}};
+inline constexpr HostKeyChord sound[] = {{"a", "KeyA"}};
 }  // namespace host_key_chords
 
 // Every host key, in the order the key panel and the Keys dialog list them.
 // clang-format off
-inline constexpr std::array<HostKeyEntry, 15> hostKeyTable = {{
+inline constexpr std::array<HostKeyEntry, 17> hostKeyTable = {{
     {HostKey::pause, "pause", host_key_chords::pause, false, "Pause, Alt+P", "pause, go on"},
     {HostKey::step, "step", host_key_chords::step, true, "Alt+Period", "a few steps while paused"},
     {HostKey::slower, "slower", host_key_chords::slower, true, "Alt+Minus", "slower"},
@@ -107,6 +117,9 @@ inline constexpr std::array<HostKeyEntry, 15> hostKeyTable = {{
     {HostKey::openStory, "openStory", host_key_chords::openStory, false, "Alt+O", "open a story", HostKeyHosts::pageOnly},
     {HostKey::fullScreen, "fullScreen", host_key_chords::fullScreen, false, "Alt+Enter", "full screen"},
     {HostKey::keyPanel, "keyPanel", host_key_chords::keyPanel, false, "Alt+K", "this panel"},
+    // What the bodies do.
+    {HostKey::describe, "describe", host_key_chords::describe, false, "Alt+W", "say what the bodies do"},
+    {HostKey::sound, "sound", host_key_chords::sound, false, "Alt+A", "the run's sound"},
 }};
 // clang-format on
 

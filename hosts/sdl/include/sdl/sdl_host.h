@@ -29,6 +29,10 @@ struct WindowOptions {
     bool hold = false;
     // The credits left alone for a minute start again from the title.
     bool loop = false;
+    // What the bodies do: the run's events as news in the title (Alt+W toggles), and its
+    // sound (Alt+A toggles).
+    bool describe = false;
+    bool sound = false;
 };
 
 // Opens the window, runs program on a layer hosted by it and returns the exit status: the

@@ -25,8 +25,15 @@ void webShowStatus(const char* line, int error, const char* title, const char* m
 void webStatusAgainIn(double ms);
 // Said aloud once, through the page's announcement.
 void webAnnounce(const char* text);
+// What the bodies do, said politely through the page's live region for events.
+void webAnnounceEvents(const char* text);
+// Frames of sound, left and right interleaved, into the audio block the page is filling.
+void webPlaySound(const float* samples, int frames);
 void webReportPlayback(int paused, const char* paceText);
 void webReportClassroom(int heldRun, int hold, const char* readout);
+// Description and sound on or off (1, 0), and the run's events listed so far, a line each
+// ("t 15.06  the triangle breaks up"); from starts the lines not listed before (0: a new run).
+void webReportDescription(int describing, int sound, const char* lines, int from);
 void webShowKeys(int shown);
 // Whether the Keys dialog is open now (Esc closes it without a word to the program).
 int webKeysOpen();

@@ -17,6 +17,7 @@
 
 #include "display/display.h"
 #include "interactive/host_controls.h"
+#include "interactive/live_run.h"
 #include "web/browser_keys.h"
 #include "web/screen_text.h"
 #include "web/turn_pacing.h"
@@ -84,6 +85,19 @@ class WebHost final : public Host {
     int spokenHeldRun = 0;
     bool capsLock = false;
     bool spokenCapsLock = false;
+    // The run as the description follows it, its steps seen by their time, and the runs that
+    // have ended by themselves (for their summary).
+    LiveRun live;
+    double followedTime = -1;
+    // The run's sound, step by step, for the page's audio to render (threebodySound).
+    SoundFeed sound;
+    bool soundBegun = false;
+    std::uint32_t runsEnded = 0;
+    int endedRun = 0;
+    double endedAt = 0;
+    // The events the page has listed in its Text view, and the announcements it has made.
+    std::size_t eventsListed = 0;
+    std::uint64_t announcementsSaid = 0;
     // The last error the program reported, for the page's word on how it ended.
     std::string lastError;
     // Called after every poll and every blocked wait, between the browser's turns, where the
@@ -120,6 +134,9 @@ std::string webRateParameter();
 std::string webStartParameter();
 std::string webHoldParameter();
 bool webLoopParameter();
+// ?describe=1 and ?sound=1, as --describe and --sound.
+bool webDescribeParameter();
+bool webSoundParameter();
 
 // Gives the browser its turn until the page has something for the program: a key, a host
 // key, a story or a restart. Nothing runs meanwhile, not even at each frame.
