@@ -220,6 +220,8 @@ describe('the classroom controls on the page', () => {
     assert.equal(await page.evaluate(() => document.activeElement.id), 'keys-close');
     await page.keyboard.press('Escape');
     assert.ok(!(await page.evaluate(() => document.getElementById('keys-dialog').open)));
+    await page.waitForFunction(() => document.activeElement.id === 'keys-button', null,
+                               { timeout: 5000 }).catch(() => {});
     assert.equal(await page.evaluate(() => document.activeElement.id), 'keys-button');
     await page.focus('#screen');
     await page.keyboard.press('Alt+k');
