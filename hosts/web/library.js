@@ -4,12 +4,13 @@
 'use strict';
 
 mergeInto(LibraryManager.library, {
-  // The program's picture is kept on a canvas of the surface's own size; the page's canvas
-  // shows it enlarged by whole multiples, and the browser takes it the last step to 4:3.
+  // The page's canvas holds the picture as the program scaled it, one of its pixels a device
+  // pixel. A canvas of the surface's own size holds the surface, for a recording's frames.
   webCanvasReady: function (width, height) {
     const canvas = document.getElementById('screen');
     const context = canvas ? canvas.getContext('2d', { alpha: false }) : null;
     if (!context) return 0;
+    Module.threebodyContext = context;
     const source = document.createElement('canvas');
     source.width = width;
     source.height = height;
@@ -17,34 +18,60 @@ mergeInto(LibraryManager.library, {
     Module.threebodySource = source;
     Module.threebodySourceContext = sourceContext;
     Module.threebodyImage = sourceContext.createImageData(width, height);
-    Module.threebodyDraw = function () {
-      context.imageSmoothingEnabled = false;
-      context.drawImage(source, 0, 0, canvas.width, canvas.height);
-    };
     return 1;
   },
 
-  // The surface as RGBA bytes onto the small canvas, then enlarged onto the page's.
+  // The surface as RGBA bytes onto the small canvas, for the recording.
   webPutSurface: function (rgba, byteCount) {
     const image = Module.threebodyImage;
     image.data.set(HEAPU8.subarray(rgba, rgba + byteCount));
     Module.threebodySourceContext.putImageData(image, 0, 0);
-    Module.threebodyDraw();
     if (Module.onThreebodyFrame) Module.onThreebodyFrame(Module.threebodySource);
   },
 
-  // The canvas at the fit's enlarged size in its own pixels, shown at the fit's size in CSS
-  // pixels.
-  webApplyLayout: function (width, height, enlargedWidth, enlargedHeight, linear,
-                            devicePixelRatio) {
+  // The scaled picture's rectangle onto the page's canvas, straight from the program's memory
+  // (the image data is a view of it, made again when the size or the memory changes).
+  webPutPicture: function (rgba, width, height, x, y, w, h) {
+    const context = Module.threebodyContext;
+    if (!context) return;
+    let image = Module.threebodyPicture;
+    if (!image || image.width !== width || image.height !== height ||
+        image.data.buffer !== HEAPU8.buffer || image.data.byteOffset !== rgba) {
+      image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4),
+                            width, height);
+      Module.threebodyPicture = image;
+    }
+    context.putImageData(image, 0, 0, x, y, w, h);
+  },
+
+  // The canvas width x height in its own pixels, shown at that size in device pixels.
+  webApplyLayout: function (width, height, devicePixelRatio) {
     const canvas = document.getElementById('screen');
     if (!canvas) return;
-    if (canvas.width != enlargedWidth) canvas.width = enlargedWidth;
-    if (canvas.height != enlargedHeight) canvas.height = enlargedHeight;
+    if (canvas.width != width) canvas.width = width;
+    if (canvas.height != height) canvas.height = height;
     canvas.style.width = (width / devicePixelRatio) + 'px';
     canvas.style.height = (height / devicePixelRatio) + 'px';
-    canvas.style.imageRendering = linear ? 'auto' : 'pixelated';
-    if (Module.threebodyDraw) Module.threebodyDraw();
+    // On whole device pixels, wherever the page's layout puts the box: one centred by half a
+    // pixel would be resampled. Again whenever anything beside it changes size.
+    const snap = function () {
+      const ratio = window.devicePixelRatio > 0 ? window.devicePixelRatio : 1;
+      canvas.style.position = 'relative';
+      canvas.style.left = canvas.style.top = '0';
+      const box = canvas.getBoundingClientRect();
+      const off = (v) => (v * ratio - Math.floor(v * ratio + 1e-6)) / ratio;
+      const x = off(box.left + window.scrollX);
+      const y = off(box.top + window.scrollY);
+      canvas.style.left = x ? -x + 'px' : '0';
+      canvas.style.top = y ? -y + 'px' : '0';
+    };
+    snap();
+    if (!Module.threebodySnapping && typeof ResizeObserver === 'function') {
+      const watch = new ResizeObserver(snap);
+      for (const element of document.body.querySelectorAll('body, main, main > *, #side > *'))
+        watch.observe(element);
+      Module.threebodySnapping = watch;
+    }
   },
 
   // Gives the browser its turn: the program unwinds (Asyncify) and goes on at the next

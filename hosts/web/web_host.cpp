@@ -28,10 +28,9 @@ void tellPicture(const Whereabouts& w) {
 void showSurface(WebHost& h, const DisplayServices& ds) {
     if (h.shownOnce && h.shownGeneration == ds.surfaceGeneration)
         return;
-    static const PaletteWords colours = paletteRgba();
-    for (std::size_t i = 0; i < ds.surface.size(); ++i)
-        h.rgba[i] = colours[ds.surface[i] & (colourCount - 1)];
-    webPutSurface(h.rgba.data(), static_cast<int>(h.rgba.size() * sizeof(std::uint32_t)));
+    showPicture(h, ds.surface);
+    if (h.controls.recording())
+        putRecordingSurface(h, ds.surface);
     h.shownGeneration = ds.surfaceGeneration;
     h.shownOnce = true;
 }
@@ -92,6 +91,13 @@ void takeBetweenTurns(WebHost& h, DisplayServices& ds) {
 }
 
 }  // namespace
+
+void putRecordingSurface(WebHost& h, const Surface& surface) {
+    static const PaletteWords colours = paletteRgba();
+    for (std::size_t i = 0; i < surface.size(); ++i)
+        h.rgba[i] = colours[surface[i] & (colourCount - 1)];
+    webPutSurface(h.rgba.data(), static_cast<int>(h.rgba.size() * sizeof(std::uint32_t)));
+}
 
 ShownPosition positionNow(const WebHost& h) {
     const Whereabouts& w = h.programSide.where();

@@ -309,6 +309,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void threebodyRecording(int on) {
         return;
     if (on != 0) {
         pageHost->controls.recordingStarted(webNow());
+        // The recording's first frame is the picture shown now.
+        putRecordingSurface(*pageHost, pageHost->scaledFrom);
         // The recording's own word takes over from older news on the status line.
         pageHost->newsTakenOver = pageHost->controls.messages().newsUntil;
     } else
@@ -329,9 +331,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void threebodyStatusTick() {
 // The page's canvas for an area of the page, in device pixels: the window host's sharp fit.
 extern "C" EMSCRIPTEN_KEEPALIVE void threebodyLayout(int areaWidth_px, int areaHeight_px,
                                                      double devicePixelRatio) {
-    const PictureFit fit = fitPicture(areaWidth_px, areaHeight_px, PictureFilter::sharp);
-    if (fit.destination.w == 0)
-        return;
-    webApplyLayout(fit.destination.w, fit.destination.h, fit.enlargedWidth_px,
-                   fit.enlargedHeight_px, fit.linear ? 1 : 0, devicePixelRatio);
+    if (pageHost != nullptr)
+        fitPictureTo(*pageHost, areaWidth_px, areaHeight_px, devicePixelRatio);
+}
+
+// The surface as the canvas last had it, colour numbers row by row: the browser test reads the
+// screen from it.
+extern "C" EMSCRIPTEN_KEEPALIVE const std::uint8_t* threebodyShownSurface() {
+    return pageHost != nullptr ? pageHost->scaledFrom.data() : nullptr;
 }

@@ -14,6 +14,8 @@ import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 
+import { PNG } from 'pngjs';
+
 import { launchBrowser, spokenScreenText } from './screen.mjs';
 
 // Each engine: the Debian package that brings it, and where its executable is looked for.
@@ -100,6 +102,7 @@ async function pollFor(evaluate, fn, arg, { timeout = 30000, polling = 50 } = {}
   }
 }
 
+// A tab also takes a screenshot of an element, as a PNG (screenshot).
 // What every tab shares, from its evaluate: the helpers of screen.mjs ask a tab for
 // evaluate, waitForFunction, waitForTimeout, textContent and keyboard.press.
 function tabOf(engine, parts) {
@@ -146,6 +149,7 @@ async function startChromium(scratch) {
         evaluate: (fn, arg) => page.evaluate(fn, arg),
         press: (key) => page.keyboard.press(key),
         click: (selector) => page.click(selector),
+        screenshot: (selector) => page.locator(selector).screenshot(),
         screenText: () => spokenScreenText(page),
         chooseFile: (selector, file) => page.setInputFiles(selector, file),
         downloads: () => Promise.all(downloads),
@@ -194,6 +198,7 @@ async function startFirefox(scratch, program) {
           for (const m of [...modifiers].reverse()) await page.keyboard.up(m);
         },
         click: (selector) => page.click(selector),
+        screenshot: async (selector) => Buffer.from(await (await page.$(selector)).screenshot()),
         screenText: async () => {
           // The paragraphs of the "Screen text" region, as Firefox's accessibility tree has it.
           const region = await page.$('::-p-aria([name="Screen text"][role="region"])');
@@ -300,6 +305,19 @@ async function startWebKit(scratch, program) {
           await actions.perform();
         },
         click: async (selector) => (await session.findElement(By.css(selector))).click(),
+        // WebKitWebDriver's screenshot of an element is not where the element is: the
+        // window's, cut to the element's box.
+        async screenshot(selector) {
+          const box = await evaluate((s) => {
+            const r = document.querySelector(s).getBoundingClientRect();
+            return { x: r.left, y: r.top, w: r.width, h: r.height };
+          }, selector);
+          const shot = PNG.sync.read(Buffer.from(await session.takeScreenshot(), 'base64'));
+          const out = new PNG({ width: Math.round(box.w), height: Math.round(box.h) });
+          PNG.bitblt(shot, out, Math.round(box.x), Math.round(box.y), out.width, out.height,
+                     0, 0);
+          return PNG.sync.write(out);
+        },
         async screenText() {
           // The paragraphs of the region whose accessible name and role WebKit computes as
           // "Screen text", a region; read again when the page replaced them meanwhile.

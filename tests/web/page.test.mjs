@@ -83,7 +83,7 @@ describe('the demonstration in a web page', () => {
                         'Alt+Plus', 'Alt+0', 'Alt+S', 'Alt+R'])
       assert.ok(keys.includes(name), name);
 
-    // The canvas at 4:3, centred, enlarged by whole multiples, at several page sizes.
+    // The canvas at 4:3, centred, one of its pixels a device pixel, at several page sizes.
     for (const size of [{ width: 1400, height: 1000 }, { width: 800, height: 600 },
                         { width: 2000, height: 1600 }, { width: 500, height: 900 }]) {
       await page.setViewportSize(size);
@@ -95,7 +95,8 @@ describe('the demonstration in a web page', () => {
         const c = document.getElementById('screen');
         const r = c.getBoundingClientRect();
         return { left: r.left, right: r.right, top: r.top, bottom: r.bottom,
-                 width: r.width, height: r.height, canvasWidth: c.width,
+                 width: r.width, height: r.height, canvasWidth: c.width, x: r.left + scrollX,
+                 y: r.top + scrollY,
                  canvasHeight: c.height, pageWidth: document.documentElement.clientWidth,
                  pageHeight: window.innerHeight };
       });
@@ -107,10 +108,10 @@ describe('the demonstration in a web page', () => {
       // 800 px the bar takes two rows with the classroom controls.
       assert.ok(box.width >= Math.min(size.width, (size.height * 4) / 3) * 0.62,
                 `large: ${where}`);
-      assert.equal(box.canvasWidth % width, 0, `whole multiples across: ${where}`);
-      assert.equal(box.canvasHeight % height, 0, `whole multiples down: ${where}`);
-      assert.ok(box.canvasWidth >= Math.min(box.width, width) &&
-                box.canvasHeight >= Math.min(box.height, height), `no detail lost: ${where}`);
+      assert.deepEqual([box.canvasWidth, box.canvasHeight], [box.width, box.height],
+                       `the canvas's pixels are the page's: ${where}`);
+      assert.ok(Number.isInteger(box.x) && Number.isInteger(box.y),
+                `on whole pixels: ${where}`);
       const again = await readSurface(page);
       assert.ok(again.every((c, i) => c === s[i]), `the same picture after resizing: ${where}`);
     }
@@ -126,9 +127,8 @@ describe('the demonstration in a web page', () => {
     });
     assert.ok(Math.abs(hi.width * 3 - hi.height * 4) <= 2, `4:3: ${JSON.stringify(hi)}`);
     assert.ok(hi.width > 640 && hi.width <= 900, `CSS size: ${JSON.stringify(hi)}`);
-    assert.ok(hi.canvasWidth % width === 0 && hi.canvasHeight % height === 0 &&
-              hi.canvasWidth >= 2 * hi.width && hi.canvasHeight >= 2 * hi.height,
-              `whole multiples at device resolution: ${JSON.stringify(hi)}`);
+    assert.ok(hi.canvasWidth === 2 * hi.width && hi.canvasHeight === 2 * hi.height,
+              `the canvas's pixels are the device's: ${JSON.stringify(hi)}`);
     await sharp.context().close();
   });
 

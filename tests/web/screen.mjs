@@ -136,26 +136,21 @@ export const statusLine = (page) => page.textContent('#status');
 // ---------------------------------------------------------------------------------------------
 // Reading the canvas
 
-// The surface as colour numbers, read from the centre of each surface pixel on the canvas;
-// a colour outside the palette reads as 255.
+// The surface as colour numbers, as the program last put it on the canvas (the canvas holds
+// it through the window's sharp scaling, whose blends no sampling reads back; the canvas's
+// pixels are held to that scaling in scaling.test.mjs). Before the program has put a picture,
+// every pixel reads 255.
 export async function readSurface(page) {
-  const text = await page.evaluate(([w, h, colours]) => {
-    const canvas = document.getElementById('screen');
-    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    const kx = canvas.width / w;
-    const ky = canvas.height / h;
-    const index = new Map(colours.map((c, i) => [(c[0] << 16) | (c[1] << 8) | c[2], i]));
+  const text = await page.evaluate(([w, h]) => {
+    const shown = window.Module && Module._threebodyShownSurface;
+    if (typeof shown !== 'function' || !Module.HEAPU8 || shown() === 0)
+      return '\u00ff'.repeat(w * h);
+    const bytes = Module.HEAPU8.subarray(shown(), shown() + w * h);
     let out = '';
-    for (let y = 0; y < h; ++y) {
-      const row = Math.floor((y + 0.5) * ky);
-      for (let x = 0; x < w; ++x) {
-        const i = (row * canvas.width + Math.floor((x + 0.5) * kx)) * 4;
-        const n = index.get((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
-        out += String.fromCharCode(n === undefined ? 255 : n);
-      }
-    }
+    for (let i = 0; i < bytes.length; i += 4096)
+      out += String.fromCharCode(...bytes.subarray(i, i + 4096));
     return out;
-  }, [width, height, palette]);
+  }, [width, height]);
   return surfaceOf(Uint8Array.from(text, (c) => c.charCodeAt(0)));
 }
 

@@ -5,9 +5,12 @@
 
 extern "C" {
 int webCanvasReady(int width, int height);
+// The surface's own pixels, for a recording's frames.
 void webPutSurface(const void* rgba, int byteCount);
-void webApplyLayout(int width, int height, int enlargedWidth, int enlargedHeight, int linear,
-                    double devicePixelRatio);
+// The canvas width x height device pixels, shown at that size over devicePixelRatio.
+void webApplyLayout(int width, int height, double devicePixelRatio);
+// The rectangle x, y, w, h of the picture (RGBA bytes, width x height) onto the canvas.
+void webPutPicture(const void* rgba, int width, int height, int x, int y, int w, int h);
 void webWaitForFrame();
 void webWaitForWake();
 void webWake();

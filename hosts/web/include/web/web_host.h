@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "display/display.h"
+#include "interactive/fit.h"
 #include "interactive/host_controls.h"
 #include "interactive/live_run.h"
+#include "interactive/scaler.h"
 #include "web/browser_keys.h"
 #include "web/screen_text.h"
 #include "web/turn_pacing.h"
@@ -69,8 +71,15 @@ class WebHost final : public Host {
     bool textOnce = false;
     bool screenTold = false;
     std::string screenText;  // reserved once with screenTextMaxBytes
-    // The surface converted to the canvas's RGBA bytes; sized once at start.
+    // The surface converted to RGBA bytes, for a recording's frames; sized once at start.
     std::vector<std::uint32_t> rgba;
+    // The picture as the canvas holds it (web_picture.cpp): the sharp fit for the canvas's
+    // size in device pixels, its scaler, the scaled picture as RGBA bytes (sized when the
+    // canvas is), and the surface it was scaled from.
+    PictureFit fit{};
+    SurfaceScaler scaler;
+    std::vector<std::uint32_t> scaled;
+    Surface scaledFrom{};
     // The picture at 4:3 for the page to save, up to scale 2; sized once at start.
     std::vector<std::uint32_t> fourByThree;
     // The status line has room for one message: news (or an error) that a pause or a
@@ -141,6 +150,14 @@ bool webSoundParameter();
 // Gives the browser its turn until the page has something for the program: a key, a host
 // key, a story or a restart. Nothing runs meanwhile, not even at each frame.
 void restUntilWoken();
+
+// The surface onto the page's canvas, scaled again where it changed.
+void showPicture(WebHost& host, const Surface& surface);
+// The canvas sized for an area of the page in device pixels, with the window's sharp fit,
+// and the picture scaled again for it.
+void fitPictureTo(WebHost& host, int areaWidth_px, int areaHeight_px, double devicePixelRatio);
+// The surface's own pixels to the page for a recording's frame.
+void putRecordingSurface(WebHost& host, const Surface& surface);
 
 // Tells the page that the program has ended with status; the canvas keeps its picture.
 void announceWebEnd(WebHost& host, int status);
