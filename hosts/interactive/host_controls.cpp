@@ -216,6 +216,13 @@ void HostControls::error(std::string_view text, ControlsTime) {
     messages_.newsUntil = ControlsTime::max();
 }
 
+void HostControls::startedAgain() {
+    if (messages_.newsUntil != ControlsTime::max())
+        return;
+    messages_.news.clear();
+    messages_.newsUntil = {};
+}
+
 void HostControls::recordingStarted(ControlsTime now) {
     recording_ = true;
     recordingStart_ = now;

@@ -94,21 +94,28 @@ extern "C" EMSCRIPTEN_KEEPALIVE void threebodyRestart() {
 }
 
 int main() {
-    // The page's address: its rate, whether run ends are held, the loop. A bad rate is said
+    // The page's address: its rate, whether run ends are held, the loop. A bad value is said
     // once the controls are there to say it.
     WebSettings settings;
-    std::string rateError;
+    std::string addressError;
     if (const std::string rate = webRateParameter(); !rate.empty()) {
         const RateParameter parsed = parseRateParameter(rate);
         if (!parsed.valid) {
-            rateError = "rate \"" + rate +
-                        "\" is not a number of steps per second or \"max\"; keeping " +
-                        paceText(defaultStepsPerSecond);
-            std::fprintf(stderr, "threebody: %s\n", rateError.c_str());
+            addressError = "rate \"" + rate +
+                           "\" is not a number of steps per second or \"max\"; keeping " +
+                           paceText(defaultStepsPerSecond);
+            std::fprintf(stderr, "threebody: %s\n", addressError.c_str());
         }
         settings.controls.stepsPerSecond = parsed.stepsPerSecond;
     }
-    settings.controls.hold = webHoldParameter();
+    // ?hold=1 holds each run's end, ?hold=0 (or nothing) does not; anything else is said.
+    const std::string hold = webHoldParameter();
+    settings.controls.hold = hold == "1";
+    if (!hold.empty() && hold != "1" && hold != "0") {
+        const std::string holdError = "hold \"" + hold + "\" is not 1 or 0; run ends are not held";
+        std::fprintf(stderr, "threebody: %s\n", holdError.c_str());
+        addressError = addressError.empty() ? holdError : addressError + "; " + holdError;
+    }
     settings.controls.presenter = webPresenterParameter();
     settings.controls.describe = webDescribeParameter();
     settings.controls.sound = webSoundParameter();
@@ -116,8 +123,8 @@ int main() {
     WebHost host(settings);
     // The page shows the program as running from here, so that what is said next stands.
     webReportStart();
-    if (!rateError.empty())
-        host.controls.error(rateError, webNow());
+    if (!addressError.empty())
+        host.controls.error(addressError, webNow());
 
     // A story offered while the demonstration runs ends it at the next poll or wait, as the
     // program's own end does, and the loop below starts it again with the story's sequences.
@@ -152,6 +159,8 @@ int main() {
     int status = 0;
     for (bool first = true;; first = false) {
         restartAsked = false;
+        // A start again after the break: its closing prompt was the last run's.
+        host.closing = false;
         if (next) {
             shown = std::move(next);
             options.catalogue = shown->catalogue();
@@ -168,8 +177,10 @@ int main() {
                 host.controls.error(news, webNow());
             }
         }
-        if (!first)
+        if (!first) {
+            host.controls.startedAgain();
             webReportStart();
+        }
         attachWebKeyboard(host, *ds);
         status = runDemonstration(*ds, options);
         detachWebKeyboard();

@@ -127,11 +127,17 @@ void carryOut(WebHost& h, const HostActions& a) {
     tellStatus(h);
 }
 
+// Keys typed into the picture go to the program; the closing prompt takes one wherever the
+// focus is, as it asks for any key.
+bool pictureTakesKeys() {
+    return webPictureHasFocus() != 0 || (attachedHost && attachedHost->closing);
+}
+
 EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* e, void* userData) {
     DisplayServices& ds = *static_cast<DisplayServices*>(userData);
     const BrowserKeyAction action =
         mapBrowserKey({e->key, e->code, e->ctrlKey != 0, e->altKey != 0, e->shiftKey != 0,
-                       e->metaKey != 0, e->repeat != 0, webPictureHasFocus() != 0});
+                       e->metaKey != 0, e->repeat != 0, pictureTakesKeys()});
     if (action.kind == BrowserKeyKind::breakChord) {
         // The break ends a pause too, so that the program can take it at once.
         if (attachedHost)

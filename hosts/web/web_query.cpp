@@ -31,8 +31,8 @@ bool webPresenterParameter() {
     return queryParameter("presenter") == "1";
 }
 
-bool webHoldParameter() {
-    return queryParameter("hold") == "1";
+std::string webHoldParameter() {
+    return queryParameter("hold");
 }
 
 bool webDescribeParameter() {

@@ -220,12 +220,17 @@ describe('the classroom controls on the page', () => {
     assert.equal(await page.evaluate(() => document.activeElement.id), 'keys-close');
     await page.keyboard.press('Escape');
     assert.ok(!(await page.evaluate(() => document.getElementById('keys-dialog').open)));
+    await page.waitForFunction(() => document.activeElement.id === 'keys-button', null,
+                               { timeout: 5000 }).catch(() => {});
     assert.equal(await page.evaluate(() => document.activeElement.id), 'keys-button');
     await page.focus('#screen');
     await page.keyboard.press('Alt+k');
     await page.waitForFunction(() => document.getElementById('keys-dialog').open);
     await page.keyboard.press('Alt+k');
     await page.waitForFunction(() => !document.getElementById('keys-dialog').open);
+    // The dialog's close listener, which gives the focus back, runs a task after the close.
+    await page.waitForFunction(() => document.activeElement.id === 'screen', null,
+                               { timeout: 5000 }).catch(() => {});
     assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
     assert.equal(screenKind(await readSurface(page)), 'page', 'the dialog turned no page');
     await page.context().close();

@@ -257,7 +257,8 @@ for (const name of engineNames) {
       await close(held);
     });
 
-    test('Tab through the bar; Enter and Space work the buttons, and the program sees neither',
+    test('Tab into the bar, the arrows through it; Enter and Space work the buttons, and the ' +
+         'program sees neither',
          timeLimit, async (t) => {
       const tab = await open(t);
       if (!tab) return;
@@ -268,13 +269,16 @@ for (const name of engineNames) {
                      'fullscreen', 'restart', 'previous', 'next', 'hold', 'keys-button'];
       const enabled = await tab.evaluate((ids) => ids.filter((id) =>
         !document.getElementById(id).disabled), order);
-      for (const id of enabled) {
-        await tab.press('Tab');
-        assert.equal(await focused(tab), id, `${name}: Tab to ${id}`);
+      // The bar is a toolbar: Tab comes into it, and the arrows go from button to button.
+      await tab.press('Tab');
+      assert.equal(await focused(tab), enabled[0], `${name}: Tab to ${enabled[0]}`);
+      for (const id of enabled.slice(1)) {
+        await tab.press('ArrowRight');
+        assert.equal(await focused(tab), id, `${name}: ArrowRight to ${id}`);
       }
       for (const id of [...enabled].reverse().slice(1)) {
-        await tab.press('Shift+Tab');
-        assert.equal(await focused(tab), id, `${name}: Shift+Tab to ${id}`);
+        await tab.press('ArrowLeft');
+        assert.equal(await focused(tab), id, `${name}: ArrowLeft to ${id}`);
       }
       await tab.press('Shift+Tab');
       assert.equal(await focused(tab), 'screen', 'Shift+Tab back to the picture');
@@ -284,13 +288,15 @@ for (const name of engineNames) {
       await waitForStatus(tab, /^paused$/, 'Enter on Pause');
       await tab.press('Space');
       await waitForStatus(tab, /^$/, 'Space on Pause');
-      await tab.press('Tab');
+      await tab.press('ArrowRight');
       await tab.press('Space');
       await waitForStatus(tab, /^1,000 steps a second$/, 'Space on Slower');
-      await tab.press('Tab');
+      await tab.press('ArrowRight');
       await tab.press('Enter');
       await waitForStatus(tab, /^2,000 steps a second$/, 'Enter on Faster');
-      for (let i = enabled.indexOf('faster'); i < enabled.indexOf('text'); ++i) await tab.press('Tab');
+      for (let i = enabled.indexOf('faster'); i < enabled.indexOf('text'); ++i) {
+        await tab.press('ArrowRight');
+      }
       assert.equal(await focused(tab), 'text');
       await tab.press('Space');
       await tab.waitForFunction(() => document.getElementById('text')
@@ -298,7 +304,7 @@ for (const name of engineNames) {
       assert.equal(await focused(tab), 'text', 'the Text button keeps the focus');
       // The download last: Firefox's downloads panel then takes the keyboard.
       for (let i = enabled.indexOf('text'); i > enabled.indexOf('save'); --i) {
-        await tab.press('Shift+Tab');
+        await tab.press('ArrowLeft');
       }
       assert.equal(await focused(tab), 'save');
       await tab.press('Enter');

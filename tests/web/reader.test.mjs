@@ -66,21 +66,25 @@ describe('the page for every reader', () => {
        'and the walk to the credits', timeLimit, async () => {
     const page = await shared.open();
     assert.equal(await focused(page), 'screen', 'the picture has the focus on load');
+    // The bar is a toolbar: Tab comes into it, and the arrows go from button to button.
     const order = ['pause', 'slower', 'faster', 'save', 'record', 'story', 'text', 'fullscreen',
                    'restart'];
-    for (const id of order) {
-      await page.keyboard.press('Tab');
-      assert.equal(await focused(page), id, `Tab to ${id}`);
+    await page.keyboard.press('Tab');
+    assert.equal(await focused(page), 'pause', 'Tab to pause');
+    for (const id of order.slice(1)) {
+      await page.keyboard.press('ArrowRight');
+      assert.equal(await focused(page), id, `ArrowRight to ${id}`);
     }
     for (const id of [...order].reverse().slice(1)) {
-      await page.keyboard.press('Shift+Tab');
-      assert.equal(await focused(page), id, `Shift+Tab to ${id}`);
+      await page.keyboard.press('ArrowLeft');
+      assert.equal(await focused(page), id, `ArrowLeft to ${id}`);
     }
     await page.keyboard.press('Shift+Tab');
     assert.equal(await focused(page), 'screen', 'Shift+Tab back to the picture');
 
     // Enter on the focused Save picture button saves the picture; the title stays.
-    for (let i = 0; i < 4; ++i) await page.keyboard.press('Tab');
+    await page.keyboard.press('Tab');
+    for (let i = 0; i < 3; ++i) await page.keyboard.press('ArrowRight');
     assert.equal(await focused(page), 'save');
     const [download] = await Promise.all([page.waitForEvent('download'),
                                           page.keyboard.press('Enter')]);
@@ -92,7 +96,7 @@ describe('the page for every reader', () => {
     assert.equal(await focused(page), 'save', 'the button keeps the focus after Enter');
 
     // The Text button shows the text under the picture and keeps the focus.
-    for (let i = 0; i < 3; ++i) await page.keyboard.press('Tab');
+    for (let i = 0; i < 3; ++i) await page.keyboard.press('ArrowRight');
     assert.equal(await focused(page), 'text');
     await page.keyboard.press('Space');
     assert.equal(await page.getAttribute('#text', 'aria-pressed'), 'true');

@@ -133,6 +133,22 @@ TEST(HostControls, NewsLastsFiveSecondsAndAnErrorStays) {
     EXPECT_EQ(s.text(), title) << "going on says nothing more";
 }
 
+// A new start (a story, the start again) ends the last one's error; news it said on the way
+// (the story taken) shows out its five seconds.
+TEST(HostControls, AnErrorEndsAtTheNextStartAndNewsDoesNot) {
+    Session s;
+    s.controls.error("rate \"fast\" is not a number", s.now);
+    s.wait(1min);
+    s.controls.startedAgain();
+    EXPECT_EQ(s.text(), title);
+    s.controls.news("two.toml: 2 sequences", s.now);
+    s.wait(1s);
+    s.controls.startedAgain();
+    EXPECT_EQ(s.text(), title + dash + "two.toml: 2 sequences");
+    s.wait(4s);
+    EXPECT_EQ(s.text(), title);
+}
+
 // A run's end held: the title says so; Pause and Alt+Right go on without pausing; Alt+H off
 // lets it go; the setting starts as --hold gives it.
 TEST(HostControls, HoldKeepsARunsEndUntilPause) {

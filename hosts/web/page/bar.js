@@ -1,11 +1,12 @@
 // The playback bar, built from one list: each control's name, what it shows and does, and when
 // it can be used. A control with hostKey sends that host key, by its action's name in the
-// program's table; the others act on the page. keepsFocus leaves the focus on the button
-// after a click; every other control gives it back to the picture when used by mouse or touch.
-// A control marked unavailable is disabled where the browser lacks what it needs, and says why.
+// program's table; the others act on the page. Used by mouse or touch, every control gives the
+// focus back to the picture (a dialog's then takes it, and gives it back there). A control
+// marked unavailable is disabled where the browser lacks what it needs, and says why.
 
 import { hostKeyNamed, pressHostKey, typeKey } from './host_keys.js';
-import { canvas, running } from './page_state.js';
+import { canvas, running, st } from './page_state.js';
+import { rove } from './toolbar.js';
 
 const bar = document.getElementById('controls');
 
@@ -29,17 +30,18 @@ const controls = [
   { id: 'record', text: 'Record', hostKey: 'record', pressed: false, act: 'record',
     whenEnded: 'recording', unavailable: 'record' },
   { id: 'story', text: 'Story\u2026', hostKey: 'openStory', act: 'openStory',
-    whenEnded: 'always' },
-  { id: 'text', text: 'Text', pressed: false, act: 'toggleText', keepsFocus: true,
-    whenEnded: 'always', controls: 'screen-text' },
+    whenEnded: 'always', needsProgram: true },
+  { id: 'text', text: 'Text', pressed: false, act: 'toggleText', whenEnded: 'always',
+    controls: 'screen-text' },
   { id: 'fullscreen', text: 'Full screen', hostKey: 'fullScreen', act: 'toggleFullScreen',
     whenEnded: 'always', unavailable: 'fullScreen' },
-  { id: 'restart', text: 'Start again', act: 'startAgain', whenEnded: 'always' },
+  { id: 'restart', text: 'Start again', act: 'startAgain', whenEnded: 'always',
+    needsProgram: true },
   { id: 'previous', text: 'Previous', hostKey: 'back' },
   { id: 'next', text: 'Next', hostKey: 'forward' },
   { id: 'hold', text: 'Hold ends', pressed: false, hostKey: 'hold' },
-  { id: 'keys-button', text: 'Keys', hostKey: 'keyPanel', act: 'toggleKeys', keepsFocus: true,
-    whenEnded: 'always', dialog: true },
+  { id: 'keys-button', text: 'Keys', hostKey: 'keyPanel', act: 'toggleKeys', whenEnded: 'always',
+    dialog: true },
   // What the bodies do: in words, and in sound.
   { id: 'describe', text: 'Describe', pressed: false, hostKey: 'describe' },
   { id: 'sound', text: 'Sound', pressed: false, hostKey: 'sound' },
@@ -107,13 +109,13 @@ export function buildBar(given, whenEnded, unavailable) {
     buttons[control.id] = button;
     bar.append(button);
 
-    // A mouse press leaves the focus where it is; a click by mouse or touch gives it back to
-    // the picture, so that the program's keys go on working. From the keyboard (Enter or
-    // Space, a click of detail 0) the focus stays on the button.
-    button.addEventListener('mousedown', function (e) {
-      if (!control.keepsFocus) e.preventDefault();
-    });
+    // A mouse press leaves the focus where it is; a click by mouse or touch gives it to the
+    // picture first, so that the program's keys go on working (and a dialog it opens gives the
+    // focus back there). From the keyboard (Enter or Space, a click of detail 0) the focus
+    // stays on the button.
+    button.addEventListener('mousedown', function (e) { e.preventDefault(); });
     button.addEventListener('click', function (e) {
+      if (e.detail !== 0) canvas.focus();
       if (control.types) {
         // A pointer has typed it on pressing.
         if (e.detail === 0) typeKey(control.types);
@@ -123,9 +125,9 @@ export function buildBar(given, whenEnded, unavailable) {
         // The page's own, or what the page still does once the program has ended.
         acts[control.act]();
       }
-      if (e.detail !== 0 && !control.keepsFocus) canvas.focus();
     });
   }
+  rove();
 }
 
 // Once the program has loaded: the keys' words from its table.
@@ -144,8 +146,12 @@ export function enableControls() {
   for (const control of controls) {
     if (!control.button) continue;
     const test = control.whenEnded && enabledWhenEnded[control.whenEnded];
-    control.button.disabled = whyUnavailable(control) !== '' || (!running() && !(test && test()));
+    // A page whose program could not load has no story to read and nothing to start again.
+    const lacking = control.needsProgram && st.state === 'failed';
+    control.button.disabled = whyUnavailable(control) !== '' ||
+                              (!running() && (lacking || !(test && test())));
   }
+  rove();
 }
 
 export function showPace(pace) {

@@ -9,6 +9,7 @@ import {
   touchButtons,
 } from './bar.js';
 import { announce } from './announce.js';
+import { setUpFocus } from './focus.js';
 import { fillKeysDialog, showKeys, toggleKeys } from './keys_dialog.js';
 import { setUpFullScreen } from './full_screen.js';
 import { layout } from './layout.js';
@@ -59,6 +60,7 @@ buildBar({ record: pressRecordEnded, openStory, toggleText, toggleFullScreen, st
          { record: recordingUnavailable,
            fullScreen: () => (canFullScreen ? '' : cannotFullScreen) });
 setUpTouch(touchButtons());
+setUpFocus();
 
 // Caps Lock is known from key events alone, so from the first key on.
 function noteCapsLock(e) {

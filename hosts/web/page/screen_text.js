@@ -45,6 +45,12 @@ export function showScreenText(lines, margin, closing) {
 export function toggleText() {
   const shown = screenText.classList.toggle('shown');
   runEvents.classList.toggle('shown', shown);
+  // Shown, they may scroll, so the keyboard can reach them; hidden, they are no stops of the
+  // Tab order.
+  for (const box of [screenText, runEvents]) {
+    if (shown) box.tabIndex = 0;
+    else box.removeAttribute('tabindex');
+  }
   buttons.text.setAttribute('aria-pressed', shown ? 'true' : 'false');
   layout();
 }

@@ -6,6 +6,7 @@ import { layout } from './layout.js';
 import { typeKey } from './host_keys.js';
 import { clickGaveKeysBack } from './keys_away.js';
 import { canvas, page } from './page_state.js';
+import { rove } from './toolbar.js';
 
 // A touch key types its letter on pressing; C, held, then repeats at a keyboard's usual rate
 // (half a second, then 30 a second), which is what animates a run.
@@ -40,6 +41,7 @@ function showTouchKeys(on) {
   if (on) page.dataset.touch = '';
   else delete page.dataset.touch;
   layout();
+  rove();
 }
 
 // keys: the bar's touch buttons, { button, types, repeats }.

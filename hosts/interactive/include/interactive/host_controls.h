@@ -130,6 +130,9 @@ class HostControls {
     void news(std::string_view text, ControlsTime now);
     // An error, which stays until the next news (a story that cannot be shown).
     void error(std::string_view text, ControlsTime now);
+    // The demonstration starts again (a story, the start again): the last one's error has had
+    // its say; news still shows out its time.
+    void startedAgain();
     // The recording began at now, or ended (by the key or by a failure).
     void recordingStarted(ControlsTime now);
     void recordingStopped(ControlsTime now);

@@ -139,11 +139,11 @@ void attachWebKeyboard(WebHost& host, DisplayServices& ds);
 void detachWebKeyboard();
 
 // The page's query parameters: "rate" (empty when there is none, "(too long)" for one longer
-// than any rate), "start" (the sequence to begin at) the same, and whether "hold" and "loop"
-// are "1".
+// than any rate), "start" (the sequence to begin at) and "hold" the same, and whether "loop"
+// is "1".
 std::string webRateParameter();
 std::string webStartParameter();
-bool webHoldParameter();
+std::string webHoldParameter();
 // Whether "presenter" is "1": Page Down and Page Up walk, and each run's end is held.
 bool webPresenterParameter();
 bool webLoopParameter();
