@@ -139,7 +139,7 @@ const sizes = [
 // Every control's box, the picture's and the window's, and how far the page scrolls.
 const measure = (page) => page.evaluate(() => {
   const box = (e) => { const r = e.getBoundingClientRect();
-    return { id: e.id, left: r.left, top: r.top, right: r.right, bottom: r.bottom }; };
+    return { id: e.id, tag: e.tagName, left: r.left, top: r.top, right: r.right, bottom: r.bottom }; };
   const controls = Array.from(document.querySelectorAll('#controls button, #controls output'))
     .filter((e) => e.offsetParent !== null).map(box);
   return { controls, picture: box(document.getElementById('screen')),
@@ -164,6 +164,11 @@ describe('layouts that fit', () => {
         for (const c of m.controls) {
           assert.ok(c.left >= 0 && c.top >= 0 && c.right <= m.window.width &&
                     c.bottom <= m.window.height, `${what}: ${JSON.stringify(c)} outside`);
+          // Fitting never shrinks a button below a finger's 44 px.
+          if (c.tag === 'BUTTON') {
+            assert.ok(c.right - c.left >= 44 && c.bottom - c.top >= 44,
+                      `${what}: ${JSON.stringify(c)} smaller than 44 px`);
+          }
         }
         const height = m.picture.bottom - m.picture.top;
         assert.ok(height >= 0.6 * m.window.height,
