@@ -66,4 +66,4 @@ def shows(screen, home, surface, timeout=EFFECT_S):
             return True
         if time.monotonic() > deadline:
             return False
-        time.sleep(0.1)
+        time.sleep(0.1)  # between polls of a wait bounded by the deadline

@@ -7,16 +7,14 @@
 // `npm ci && npm test` here.
 
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  desktopProgram, differingPixels, launchBrowser, openPage as openPageAt, readIndexedPng,
-  readSurface, screenKind, serve, status, statusLine, timeLimit, waitForKind, waitForScreen,
-  webRoot,
+  differingPixels, launchBrowser, openPage as openPageAt, readSurface, renderer,
+  screenKind, serve, status, statusLine, timeLimit, waitForKind, waitForScreen, webRoot,
 } from './screen.mjs';
 
 let server;
@@ -40,20 +38,10 @@ after(async () => {
 
 const openPage = (query = '') => openPageAt(browser, `${origin}/${query}`);
 
-// The desktop program's picture of a screen, or null without it.
-const rendered = new Map();
-function render(t, screen) {
-  const program = desktopProgram(t);
-  if (!program) return null;
-  if (!rendered.has(screen)) {
-    const out = path.join(scratch, `${screen}.png`);
-    const run = spawnSync(program, ['--render', screen, '-o', out],
-                          { encoding: 'utf8', timeout: 60000 });
-    assert.equal(run.status, 0, `--render ${screen}: ${run.stderr}`);
-    rendered.set(screen, readIndexedPng(out));
-  }
-  return rendered.get(screen);
-}
+// The desktop program's picture of a screen, or null without it; made in the scratch folder
+// once it exists.
+let rendered = null;
+const render = (t, screen) => (rendered ??= renderer(scratch))(t, screen);
 
 // Waits until the canvas shows exactly --render's picture of the screen (or, without the
 // desktop program, a screen of its kind).

@@ -122,7 +122,7 @@ describe('what the bodies do, said on the page', () => {
     await page.waitForFunction(() => !window.threebodyStatus.recording);
     const deadline = Date.now() + 15_000;
     while (downloads.length < 2 && Date.now() < deadline)
-      await new Promise((resolve) => setTimeout(resolve, 100));
+      await new Promise((resolve) => setTimeout(resolve, 100)); // a poll, bounded above
     assert.ok(downloads.some((n) => n.endsWith('.webm')), `the video: ${downloads}`);
     assert.ok(downloads.some((n) => n.endsWith('.vtt')), `its captions: ${downloads}`);
     await page.context().close();

@@ -59,6 +59,7 @@ export function engineOrSkip(name, t) {
   return false;
 }
 
+// The interval between polls of waits that end on what the page shows or a deadline.
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Names of the files a folder holds, but for those still being written.

@@ -6,7 +6,6 @@
 // `npm ci && npm test` here.
 
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -15,7 +14,7 @@ import { fileURLToPath } from 'node:url';
 
 import { usePage } from './fixture.mjs';
 import {
-  desktopProgram, differingPixels, readIndexedPng, readSurface, screenKind, status, statusLine,
+  differingPixels, readSurface, renderer, screenKind, status, statusLine,
   timeLimit, waitForKind, waitForScreen, webRoot,
 } from './screen.mjs';
 
@@ -63,20 +62,10 @@ let scratch;
 before(() => { scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'threebody-host-keys-')); });
 after(() => { if (scratch) fs.rmSync(scratch, { recursive: true, force: true }); });
 
-// The desktop program's picture of a screen, or null without it.
-const rendered = new Map();
-function render(t, screen) {
-  const program = desktopProgram(t);
-  if (!program) return null;
-  if (!rendered.has(screen)) {
-    const out = path.join(scratch, `${screen}.png`);
-    const run = spawnSync(program, ['--render', screen, '-o', out],
-                          { encoding: 'utf8', timeout: 60000 });
-    assert.equal(run.status, 0, `--render ${screen}: ${run.stderr}`);
-    rendered.set(screen, readIndexedPng(out));
-  }
-  return rendered.get(screen);
-}
+// The desktop program's picture of a screen, or null without it; made in the scratch folder
+// once it exists.
+let rendered = null;
+const render = (t, screen) => (rendered ??= renderer(scratch))(t, screen);
 
 const kindOf = (screen) => (/^page\d/.test(screen) ? 'page' : /^run\d/.test(screen) ? 'run'
   : screen);
