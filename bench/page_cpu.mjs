@@ -23,6 +23,8 @@ process.env.THREEBODY_WEB_ROOT = web;
 const { launchBrowser, serve } = await import(path.join(root, 'tests/web/screen.mjs'));
 
 const seconds = 10;
+// At rest a share is a few clock ticks of /proc's, so it is taken over longer.
+const restSeconds = 30;
 const tick = Number(execFileSync('getconf', ['CLK_TCK']).toString());
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -75,11 +77,11 @@ function kindOf(pid) {
   return 'other';
 }
 
-// The share of a core each kind of process took over `seconds` from now.
-async function measure(pids) {
+// The share of a core each kind of process took over `over` seconds from now.
+async function measure(pids, over = seconds) {
   const before = new Map(pids.map((p) => [p, cpuSeconds(p)]));
   const start = performance.now();
-  await sleep(seconds * 1000);
+  await sleep(over * 1000);
   const elapsed = (performance.now() - start) / 1000;
   const shares = {};
   for (const p of pids) {
@@ -98,12 +100,12 @@ async function page() {
     const tab = await context.newPage();
     // The browser's own cost with an empty page, for the page's share beside it.
     await sleep(2000);
-    const blank = await measure(descendants(process.pid).filter((p) => kindOf(p)));
+    const blank = await measure(descendants(process.pid).filter((p) => kindOf(p)), restSeconds);
     await tab.goto(`http://127.0.0.1:${server.address().port}/`);
     await tab.waitForFunction(() => window.threebodyStatus.state === 'running');
     await tab.waitForFunction(() => window.threebodyStatus.waits > 0);
     const chromium = descendants(process.pid).filter((p) => kindOf(p));
-    const rest = await measure(chromium);
+    const rest = await measure(chromium, restSeconds);
     // Through the introduction to run 1, which then shows.
     for (let i = 0; i < 3; ++i) {
       await tab.keyboard.press('x');
@@ -134,8 +136,8 @@ async function window() {
     if (!found) fail('the window did not come up');
     await sleep(2000);
     const before = cpuSeconds(shown.pid);
-    await sleep(seconds * 1000);
-    const rest = { window: ((cpuSeconds(shown.pid) - before) / seconds) * 100 };
+    await sleep(restSeconds * 1000);
+    const rest = { window: ((cpuSeconds(shown.pid) - before) / restSeconds) * 100 };
     for (let i = 0; i < 3; ++i) {
       execFileSync('xdotool', ['key', '--window', found, 'x'], { env });
       await sleep(300);
@@ -157,7 +159,8 @@ const pc = (v) => `${v.toFixed(1).padStart(6)} %`;
 
 const browserFigures = await page();
 const windowFigures = await window();
-console.log(`CPU, percent of one core, over ${seconds} s each (run 1 at 2,000 steps a second)`);
+console.log(`CPU, percent of one core, run 1 (2,000 steps a second) over ${seconds} s, at rest ` +
+            `over ${restSeconds} s`);
 console.log('                      page (headless Chromium)   window (Xvfb)');
 for (const kind of ['browser', 'renderer', 'GPU', 'other']) {
   console.log(`run 1  ${kind.padEnd(14)} ${pc(browserFigures.running[kind] || 0)}`);

@@ -78,6 +78,10 @@ describe('the demonstration in a web page', () => {
     assert.equal(count(census(s, panel), [7]), 0, 'no key-help panel yet');
 
     assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+    // Desynchronized, so that the browser does not copy the whole canvas at every frame of a
+    // run: that copy was most of what the page cost (docs/figures.md).
+    assert.equal(await page.evaluate(() => document.getElementById('screen').getContext('2d')
+      .getContextAttributes().desynchronized), true, 'the canvas is desynchronized');
     const keys = await page.textContent('#keys');
     for (const name of ['C', 'hold C', 'N', 'Ctrl+Pause', 'Alt+P', 'Pause pauses', 'Alt+Minus',
                         'Alt+Plus', 'Alt+0', 'Alt+S', 'Alt+R'])
