@@ -20,7 +20,10 @@ folder are errors. OUT appears complete or not at all.
 import os
 import re
 import sys
-import tempfile
+
+# The shared helper beside this script, imported without leaving compiled files in the tree.
+sys.dont_write_bytecode = True
+from whole_file import write_whole  # noqa: E402
 
 USAGE = "usage: bundle_modules.py ENTRY OUT"
 
@@ -118,19 +121,6 @@ def bundle(entry):
         parts.append("return { " + ", ".join(exports) + " };\n})();\n")
     parts.append("})();\n")
     return "".join(parts)
-
-
-def write_whole(path, text):
-    folder = os.path.dirname(os.path.abspath(path))
-    fd, temporary = tempfile.mkstemp(dir=folder, prefix=".threebody-", suffix=".js")
-    try:
-        with os.fdopen(fd, "w", encoding="utf-8") as f:
-            f.write(text)
-        os.chmod(temporary, 0o644)
-        os.replace(temporary, path)
-    except BaseException:
-        os.unlink(temporary)
-        raise
 
 
 def main(argv):

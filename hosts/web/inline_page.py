@@ -10,10 +10,12 @@ is an error rather than a page that would half work. The <html> element gets dat
 which tells the page that it needs no web server. OUT appears complete or not at all.
 """
 
-import os
 import re
 import sys
-import tempfile
+
+# The shared helper beside this script, imported without leaving compiled files in the tree.
+sys.dont_write_bytecode = True
+from whole_file import write_whole  # noqa: E402
 
 USAGE = "usage: inline_page.py PAGE OUT NAME=PATH..."
 
@@ -57,19 +59,6 @@ def inline(page, files):
     if page.count("<html") != 1:
         raise ValueError("the page has no one <html> element")
     return page.replace("<html", "<html data-one-file", 1)
-
-
-def write_whole(path, text):
-    folder = os.path.dirname(os.path.abspath(path))
-    fd, temporary = tempfile.mkstemp(dir=folder, prefix=".threebody-", suffix=".html")
-    try:
-        with os.fdopen(fd, "w", encoding="utf-8") as f:
-            f.write(text)
-        os.chmod(temporary, 0o644)
-        os.replace(temporary, path)
-    except BaseException:
-        os.unlink(temporary)
-        raise
 
 
 def main(argv):

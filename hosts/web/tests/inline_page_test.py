@@ -31,7 +31,7 @@ class InlinePage(unittest.TestCase):
         args += [f"{name}={self.write(name, text)}" for name, text in files.items()]
         run = subprocess.run(args, capture_output=True, text=True, timeout=30)
         written = None
-        if os.path.exists(out):
+        if os.path.isfile(out):
             with open(out, encoding="utf-8") as f:
                 written = f.read()
         return run, written
@@ -71,6 +71,17 @@ class InlinePage(unittest.TestCase):
                 self.assertEqual(len(run.stderr.strip().splitlines()), 1, run.stderr)
                 self.assertIsNone(out, "a refused page was written")
                 self.assertEqual(sorted(n for n in os.listdir(self.dir) if n.startswith(".")), [])
+
+    def test_a_page_that_cannot_be_put_in_place_leaves_nothing(self):
+        # The output's name is taken by a folder: the rename fails after the page was written
+        # beside it, and the temporary file goes.
+        os.mkdir(os.path.join(self.dir, "out.html"))
+        run, _ = self.inline("<html>\n</html>\n", {})
+        self.assertEqual(run.returncode, 1, run.stderr)
+        self.assertEqual(len(run.stderr.strip().splitlines()), 1, run.stderr)
+        self.assertIn("out.html", run.stderr)
+        self.assertEqual(sorted(n for n in os.listdir(self.dir) if n.startswith(".")), [])
+        self.assertEqual(os.listdir(os.path.join(self.dir, "out.html")), [])
 
     def test_usage(self):
         run = subprocess.run([sys.executable, INLINER, "index.html"], capture_output=True,
