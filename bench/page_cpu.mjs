@@ -1,6 +1,7 @@
 #!/usr/bin/env node
 // What showing run 1 for 10 seconds costs: the processor time of every process of headless
-// Chromium on the page, by kind (browser, renderer, GPU, the rest), beside the window under
+// Chromium on the page, by kind (browser, renderer, GPU, the rest), beside headless Firefox's
+// (all its processes together, where Debian's firefox-esr is installed) and the window under
 // Xvfb on the same machine, the page at rest on its title, and the browser with an empty page.
 // A benchmark, not a test: it prints the figures side by side, in percent of one core, and
 // fails only when something does not come up.
@@ -21,6 +22,8 @@ const web = path.resolve(process.argv[2] || path.join(root, 'build/web'));
 const program = path.resolve(process.argv[3] || path.join(root, 'build/release/app/threebody'));
 process.env.THREEBODY_WEB_ROOT = web;
 const { launchBrowser, serve } = await import(path.join(root, 'tests/web/screen.mjs'));
+const { findEngine, startEngine, scratchFolder } =
+  await import(path.join(root, 'tests/web/engines.mjs'));
 
 const seconds = 10;
 // At rest a share is a few clock ticks of /proc's, so it is taken over longer.
@@ -119,6 +122,34 @@ async function page() {
   }
 }
 
+// Headless Firefox on the same page, every one of its processes together; null without it.
+async function firefox() {
+  if (!findEngine('firefox').program) return null;
+  const server = await serve(web);
+  const scratch = scratchFolder('page-cpu');
+  const engine = await startEngine('firefox', scratch);
+  try {
+    const tab = await engine.open(`http://127.0.0.1:${server.address().port}/`,
+                                  { width: 1400, height: 1000 });
+    await tab.waitForFunction(() => window.threebodyStatus && window.threebodyStatus.waits > 0,
+                              undefined, { timeout: 30000 });
+    // Firefox keeps busy for some seconds after it starts, whatever the page.
+    await sleep(10000);
+    const all = () => descendants(process.pid);
+    const rest = await measure(all(), restSeconds);
+    for (let i = 0; i < 3; ++i) {
+      await tab.press('x');
+      await sleep(300);
+    }
+    const running = await measure(all());
+    return { rest, running };
+  } finally {
+    await engine.close();
+    server.close();
+    fs.rmSync(scratch, { recursive: true, force: true });
+  }
+}
+
 async function window() {
   if (!fs.existsSync(program)) fail(`no desktop program at ${program}: build it`);
   const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten',
@@ -158,6 +189,7 @@ const sum = (shares) => Object.values(shares).reduce((a, b) => a + b, 0);
 const pc = (v) => `${v.toFixed(1).padStart(6)} %`;
 
 const browserFigures = await page();
+const firefoxFigures = await firefox();
 const windowFigures = await window();
 console.log(`CPU, percent of one core, run 1 (2,000 steps a second) over ${seconds} s, at rest ` +
             `over ${restSeconds} s`);
@@ -170,5 +202,11 @@ console.log(`run 1  total          ${pc(sum(browserFigures.running))}` +
 console.log(`at rest (title) total ${pc(sum(browserFigures.rest))}` +
             `                ${pc(windowFigures.rest.window)}`);
 console.log(`an empty page total   ${pc(sum(browserFigures.blank))}`);
+if (firefoxFigures) {
+  console.log(`headless Firefox: run 1 ${pc(sum(firefoxFigures.running))}, at rest ` +
+              `${pc(sum(firefoxFigures.rest))}`);
+} else {
+  console.log('headless Firefox: not measured (no firefox-esr, Debian package firefox-esr)');
+}
 console.log(`run 1: the page costs ${(sum(browserFigures.running) /
   Math.max(windowFigures.running.window, 0.01)).toFixed(1)} times the window`);
