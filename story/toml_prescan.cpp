@@ -217,6 +217,19 @@ std::optional<TextFault> prescanToml(std::string_view text, int maxLevel) {
         return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ']' || c == '}' ||
                c == ',' || c == '#';
     };
+    // Where the bare value began, and whether it is the time that toml++ reads on after a
+    // date and a space.
+    std::size_t bareBegin = 0;
+    bool bareIsTime = false;
+    // A bare value of ten characters with '-' fourth and seventh, then a space and a digit:
+    // toml++ takes it for a date and a time with a space between, and reads on. The digit and
+    // the character after it it takes without looking, even one that would end the value,
+    // then asks of each following character whether it ends the value, as of any bare value.
+    const auto timeAfterDate = [&](std::size_t end) {
+        const std::string_view value = text.substr(bareBegin, end - bareBegin);
+        return !bareIsTime && value.size() == 10 && value[4] == '-' && value[7] == '-' &&
+               cur.peek() == ' ' && cur.peek(1) >= '0' && cur.peek(1) <= '9';
+    };
     const auto levelOfNewValue = [&] {
         return openBrackets.empty() || openBrackets.back().bracket == '{'
                    ? valueLevel
@@ -227,12 +240,26 @@ std::optional<TextFault> prescanToml(std::string_view text, int maxLevel) {
         const char c = cur.peek();
         if (inBareValue) {
             if (!endsBareValue(c)) {
-                if (!cur.nonAsciiOutside()) {
+                const bool refused = bareIsTime
+                                         ? cur.nonAsciiHere("in the time after a date and a space")
+                                         : cur.nonAsciiOutside();
+                if (!refused) {
                     cur.advance();
                 }
                 continue;
             }
             inBareValue = false;
+            if (timeAfterDate(cur.position().offset)) {
+                cur.advance();
+                cur.advance();
+                // An ASCII character taken unseen; a non-ASCII one is refused as the value's.
+                if (!cur.atEnd() && static_cast<unsigned char>(cur.peek()) < 0x80) {
+                    cur.advance();
+                }
+                inBareValue = true;
+                bareIsTime = true;
+                continue;
+            }
         }
         if (c == '\n') {
             cur.advance();
@@ -334,6 +361,8 @@ std::optional<TextFault> prescanToml(std::string_view text, int maxLevel) {
             continue;
         } else if (!endsBareValue(c)) {
             inBareValue = true;
+            bareBegin = cur.position().offset;
+            bareIsTime = false;
             continue;
         }
         cur.advance();

@@ -11,7 +11,8 @@
 //   runs toml++ alone on such input and fails once it no longer crashes, when this part
 //   can go;
 // - a non-ASCII character where toml++ asks whether it is white space (outside strings and
-//   comments; after a backslash in a multi-line basic string, and first after a line-ending
+//   comments; in what it reads as the time after a date and a space, which may run into a
+//   comment; after a backslash in a multi-line basic string, and first after a line-ending
 //   backslash): its table of non-ASCII white space reaches __builtin_unreachable for every
 //   character of U+00A1 to U+0499, U+2C5E to U+2FFF, U+3001 to U+3057 and U+FB26 to U+FEFE,
 //   which is undefined behaviour (upstream: marzer/tomlplusplus#190 for 3.3.0, and #295,

@@ -121,6 +121,13 @@ TEST(TomlPrescan, RefusesNonAsciiWhereTomlAsksIfItIsWhiteSpace) {
          "character U+00FC after a backslash and spaces; a line-ending backslash ends its line"},
         {"a = \"\"\"x \\  \n\n   \u00e9t\u00e9\"\"\"", 3, 4,
          "character U+00E9 first after a line-ending backslash; write it as \\u00E9"},
+        // After what looks like a date, a space and a digit, toml++ reads the next character
+        // unseen and goes on as in a value, into a comment too.
+        {"d = 1908-!6-ma 1#eee\u00e9", 1, 21,
+         "character U+00E9 in the time after a date and a space"},
+        {"d = [1908-01-01 1#\u00e8]", 1, 19,
+         "character U+00E8 in the time after a date and a space"},
+        {"d = 1908-01-01 1\u00e9", 1, 17, "character U+00E9 in the time after a date and a space"},
     };
     for (const Where& w : cases) {
         SCOPED_TRACE(w.text);
@@ -138,6 +145,8 @@ TEST(TomlPrescan, RefusesNonAsciiWhereTomlAsksIfItIsWhiteSpace) {
         "a = '\u00e9' \n'\u00e9' = \"\\u00e9\\\\\"",
         "a = \"\"\"\u00e9\\n\u00e9\\\n  x\u00e9\"\"\"",
         "a = '''\\\u00e9'''",
+        "d = 1908-01-01 12:00:00 # caf\u00e9\nt = 1908-01-01 # \u00e9\n"
+        "u = 1908-01-01T12:00:00#\u00e9",
         ("\xef\xbb\xbf"
          "a = 1"),
     };
