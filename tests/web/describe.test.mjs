@@ -8,14 +8,12 @@
 
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import fs from 'node:fs';
-import { createRequire } from 'node:module';
 import { describe, test } from 'node:test';
 
+import { axeViolations } from './axe.mjs';
 import { usePage } from './fixture.mjs';
 import { desktopProgram, status, timeLimit, waitForKind } from './screen.mjs';
 
-const axeSource = fs.readFileSync(createRequire(import.meta.url).resolve('axe-core'), 'utf8');
 const shared = usePage();
 
 // The run's event sentences as the desktop's --describe prints them, its end left out.
@@ -26,15 +24,6 @@ function eventsOf(t, run) {
   assert.equal(out.status, 0, out.stderr);
   return out.stdout.split('\n').filter((l) => l.includes('  ')).map((l) => l.split('  ')[1])
     .filter((s) => !s.startsWith('the run ends'));
-}
-
-async function axeViolations(page) {
-  if (!(await page.evaluate(() => typeof window.axe === 'object')))
-    await page.evaluate(axeSource);
-  const result = await page.evaluate(() => window.axe.run(document, {
-    runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] },
-  }));
-  return result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(', ')}`);
 }
 
 describe('what the bodies do, said on the page', () => {

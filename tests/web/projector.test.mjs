@@ -6,24 +6,11 @@
 // `npm ci && npm test` here.
 
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import { createRequire } from 'node:module';
 import { describe, test } from 'node:test';
 
+import { axeViolations } from './axe.mjs';
 import { usePage } from './fixture.mjs';
 import { readSurface, screenKind, status, timeLimit, waitForKind } from './screen.mjs';
-
-const axeSource = fs.readFileSync(createRequire(import.meta.url).resolve('axe-core'), 'utf8');
-
-// axe-core's WCAG 2.1 AA rules, as the reader's test runs them.
-async function axeViolations(page) {
-  if (!(await page.evaluate(() => typeof window.axe === 'object')))
-    await page.evaluate(axeSource);
-  const result = await page.evaluate(() => window.axe.run(document, {
-    runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] },
-  }));
-  return result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(', ')}`);
-}
 
 // Where the read-out says the program stands: "sequence 3 of 8 · …".
 async function waitForSequence(page, sequence, what) {

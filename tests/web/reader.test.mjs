@@ -8,11 +8,11 @@
 
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 
+import { axeViolations } from './axe.mjs';
 import { usePage } from './fixture.mjs';
 import { restFigure } from './rest.mjs';
 import {
@@ -20,7 +20,6 @@ import {
   timeLimit, waitForKind,
 } from './screen.mjs';
 
-const axeSource = fs.readFileSync(createRequire(import.meta.url).resolve('axe-core'), 'utf8');
 const shared = usePage();
 const phone = [{ width: 390, height: 844 },
                { hasTouch: true, isMobile: true, deviceScaleFactor: 2 }];
@@ -40,15 +39,6 @@ async function waitForSpoken(page, lines, what) {
 }
 
 const focused = (page) => page.evaluate(() => document.activeElement.id);
-
-async function axeViolations(page) {
-  if (!(await page.evaluate(() => typeof window.axe === 'object')))
-    await page.evaluate(axeSource);
-  const result = await page.evaluate(() => window.axe.run(document, {
-    runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] },
-  }));
-  return result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(', ')}`);
-}
 
 // WCAG's contrast ratio of two sRGB colours.
 function contrast(a, b) {
