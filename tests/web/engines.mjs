@@ -130,6 +130,15 @@ const chord = (key) => {
   return { modifiers: parts.slice(0, -1), key: parts.at(-1) };
 };
 
+// A Playwright or Puppeteer page's messages and requests kept in the tab, then the page loaded.
+async function listenAndGo(tab, page, url) {
+  page.on('console', (m) => tab.messages.push(m.text()));
+  page.on('pageerror', (e) => tab.messages.push('page error: ' + e.message));
+  page.on('request', (r) => tab.requests.push(r.url()));
+  await page.goto(url);
+  return tab;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Chromium: Playwright, as the rest of the browser test.
 
@@ -157,11 +166,7 @@ async function startChromium(scratch) {
         close: () => context.close(),
       });
       tab.waitForFunction = (fn, arg, options) => page.waitForFunction(fn, arg, options);
-      page.on('console', (m) => tab.messages.push(m.text()));
-      page.on('pageerror', (e) => tab.messages.push('page error: ' + e.message));
-      page.on('request', (r) => tab.requests.push(r.url()));
-      await page.goto(url);
-      return tab;
+      return listenAndGo(tab, page, url);
     },
     close: () => browser.close(),
   };
@@ -211,11 +216,7 @@ async function startFirefox(scratch, program) {
         downloads: folderDownloads(folder),
         close: () => context.close(),
       });
-      page.on('console', (m) => tab.messages.push(m.text()));
-      page.on('pageerror', (e) => tab.messages.push('page error: ' + e.message));
-      page.on('request', (r) => tab.requests.push(r.url()));
-      await page.goto(url);
-      return tab;
+      return listenAndGo(tab, page, url);
     },
     close: () => browser.close(),
   };
