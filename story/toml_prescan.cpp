@@ -222,11 +222,11 @@ std::optional<TextFault> prescanToml(std::string_view text, int maxLevel) {
     std::size_t bareBegin = 0;
     bool bareIsTime = false;
     // A bare value of ten characters with '-' fourth and seventh, then a space and a digit:
-    // toml++ takes it for a date and a time with a space between, and reads on. The digit and
-    // the character after it it takes without looking, even one that would end the value,
+    // toml++ takes it for a date and a time with a space between, and reads on. It takes the
+    // digit and the character after it without looking, even one that would end the value,
     // then asks of each following character whether it ends the value, as of any bare value.
-    const auto timeAfterDate = [&](std::size_t end) {
-        const std::string_view value = text.substr(bareBegin, end - bareBegin);
+    const auto timeAfterDate = [&] {
+        const std::string_view value = text.substr(bareBegin, cur.position().offset - bareBegin);
         return !bareIsTime && value.size() == 10 && value[4] == '-' && value[7] == '-' &&
                cur.peek() == ' ' && cur.peek(1) >= '0' && cur.peek(1) <= '9';
     };
@@ -249,7 +249,7 @@ std::optional<TextFault> prescanToml(std::string_view text, int maxLevel) {
                 continue;
             }
             inBareValue = false;
-            if (timeAfterDate(cur.position().offset)) {
+            if (timeAfterDate()) {
                 cur.advance();
                 cur.advance();
                 // An ASCII character taken unseen; a non-ASCII one is refused as the value's.
