@@ -145,13 +145,16 @@ void Captures::startRecording(const Surface& surface, Clock::time_point now, std
         return;
     if (recorder_.joinable())
         recorder_.join();  // the last recording's encoder, done or nearly
-    if (ring_.empty())
+    if (ring_.empty()) {
         ring_.resize(queuedSamples);
+        last_ = std::make_unique<Sample>();
+    }
     {
         std::lock_guard<std::mutex> lock(recordMutex_);
         ringHead_ = 0;
         ringCount_ = 0;
         stopAt_.reset();
+        haveLast_ = false;
         encoderFailed_ = false;
     }
     recording_ = true;
@@ -189,13 +192,27 @@ void Captures::sample(const Surface& surface, Clock::time_point now) {
     recordWake_.notify_one();
 }
 
-void Captures::stopRecording(Clock::time_point now) {
+void Captures::stopRecording(const Surface& shown, Clock::time_point now) {
+    endRecording(&shown, now);
+}
+
+void Captures::endRecording(const Surface* shown, Clock::time_point now) {
     if (!recording_)
         return;
     recording_ = false;
     {
         std::lock_guard<std::mutex> lock(recordMutex_);
         stopAt_ = now;
+        if (shown != nullptr) {
+            // At the sample due, as sample would take it; else at the next one, as the one
+            // of this moment was taken before the screen may have changed.
+            Clock::time_point at = nextSample_;
+            while (at + sampleInterval <= now)
+                at += sampleInterval;
+            last_->surface = *shown;
+            last_->at = at;
+            haveLast_ = true;
+        }
     }
     recordWake_.notify_one();
 }
@@ -250,8 +267,18 @@ void Captures::runRecorder(std::string stem, Clock::time_point start) {
     // A failure stops the main thread's sampling at its next sample.
     if (!error.empty())
         encoderFailed_ = true;
-    const Clock::time_point stop = stopAt_.value_or(Clock::now());
+    Clock::time_point stop = stopAt_.value_or(Clock::now());
+    const bool haveLast = haveLast_;
     lock.unlock();
+
+    // The screen stopped on, when it is not the frame held: shown for one sample, not none.
+    if (error.empty() && haveLast && !(haveHeld && last_->surface == *held)) {
+        if (haveHeld)
+            writeHeld(last_->at);
+        *held = last_->surface;
+        haveHeld = true;
+        stop = std::max(stop, last_->at + sampleInterval);
+    }
 
     if (error.empty() && haveHeld)
         writeHeld(stop);
@@ -267,7 +294,7 @@ void Captures::runRecorder(std::string stem, Clock::time_point start) {
 }
 
 void Captures::finish(Clock::time_point now) {
-    stopRecording(now);
+    endRecording(nullptr, now);
     if (recorder_.joinable())
         recorder_.join();
     {

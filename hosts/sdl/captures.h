@@ -53,7 +53,11 @@ class Captures {
     void startRecording(const Surface& surface, Clock::time_point now, std::time_t when);
     // The surface shown at now; taken when a sample is due (nextSample tells when).
     void sample(const Surface& surface, Clock::time_point now);
-    void stopRecording(Clock::time_point now);
+    // Ends the recording on shown, the surface on the screen at now, even when the encoder is
+    // behind or the screen changed after the last sample. A change since that sample becomes
+    // a frame at the next sample's time, shown for one sample, so the recording may run up
+    // to two samples past now.
+    void stopRecording(const Surface& shown, Clock::time_point now);
     bool recording() const { return recording_; }
     Clock::time_point recordingStart() const { return recordingStart_; }
     Clock::time_point nextSample() const { return nextSample_; }
@@ -84,6 +88,8 @@ class Captures {
     std::string writableFolder(std::string& whyNotPictures);
     void runSaver();
     void runRecorder(std::string stem, Clock::time_point start);
+    // stopRecording, with shown null where there is no screen to end on (finish).
+    void endRecording(const Surface* shown, Clock::time_point now);
 
     std::string folder_;
     std::string home_;
@@ -104,13 +110,16 @@ class Captures {
     Clock::time_point recordingStart_{};
     Clock::time_point nextSample_{};
     long long dropped_ = 0;
-    // Shared with the encoder: a ring of samples, and the time the recording stopped at.
+    // Shared with the encoder: a ring of samples, the time the recording stopped at and the
+    // screen it stopped on, which no full ring leaves out.
     std::mutex recordMutex_;
     std::condition_variable recordWake_;
     std::vector<Sample> ring_;  // queuedSamples of them, allocated once
     int ringHead_ = 0;
     int ringCount_ = 0;
     std::optional<Clock::time_point> stopAt_;
+    std::unique_ptr<Sample> last_;  // allocated once, with the ring
+    bool haveLast_ = false;
     bool encoderFailed_ = false;
     std::thread recorder_;
 };

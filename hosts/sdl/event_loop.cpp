@@ -69,7 +69,7 @@ void carryOut(MainWindow& w, FrameExchange& ex, const HostActions& a, Clock::tim
     if (a.startRecording)
         startRecording(w, now);
     if (a.stopRecording) {
-        w.captures.stopRecording(now);
+        w.captures.stopRecording(w.picture, now);
         w.controls.recordingStopped(now);
     }
     if (a.fullScreen)

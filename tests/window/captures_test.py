@@ -297,8 +297,9 @@ def test_a_recording_of_a_run(launch, screen, display, home, figure):
     total = sum(d for _, d in frames) / 1000
     # Start and stop are timed at the keys going out; each is seen by the window within a
     # frame or two of that (the latency test holds a key's effect under 0.25 s), so 0.15 s
-    # either way covers them.
-    assert abs(total - recorded) <= 0.15, \
+    # either way covers them. A screen that changed after the last sample ends the recording
+    # one sample after the next: up to 0.08 s more.
+    assert -0.15 <= total - recorded <= 0.23, \
         f"its delays add up to the time recorded ({total:.2f} s against {recorded:.2f} s)"
     assert all(d % 40 == 0 for _, d in frames[:-1]), \
         f"every frame but the last lasts whole samples of 4/100 s " \

@@ -109,6 +109,55 @@ TEST(Captures, AnEncoderThatFallsBehindLeavesSamplesOutAndKeepsTheirTime) {
     EXPECT_EQ(shownFrom_cs, samples * 4);
 }
 
+// The screen shown at the stop ends the recording, whether a sample took it or not: a change
+// after the last sample is a frame at the next sample's time, shown for one sample.
+TEST(Captures, ARecordingEndsOnTheScreenShownAtTheStop) {
+    struct Case {
+        const char* what;
+        int handed;      // samples 0, 1, ... handed over 4/100 s apart, each its own screen
+        int stopScreen;  // the screen shown at the stop
+        std::chrono::milliseconds stop;
+        int lastDelay_cs;
+        int total_cs;
+    };
+    const Case cases[] = {
+        {"the screen of the last sample", 2, 1, 60ms, 2, 6},
+        {"a change after the sample of this moment", 2, 700, 60ms, 4, 12},
+        {"a change with a sample due", 1, 700, 50ms, 4, 8},
+        {"a change while the encoder is behind", 600, 700, 599 * 40ms + 20ms, 4, 601 * 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir("captures-stop");
+        Captures captures(dir.path().string(), dir.path().string(), [] {});
+        const auto t0 = Captures::Clock::time_point{} + 1000s;
+        Surface s{};
+        drawNumbered(s, 0);
+        captures.startRecording(s, t0, 0);
+        for (int i = 1; i < c.handed; ++i) {
+            drawNumbered(s, i);
+            captures.sample(s, t0 + i * Captures::sampleInterval);
+        }
+        if (c.handed > 100) {
+            EXPECT_GT(captures.samplesDropped(), 0) << "the eight waiting places filled";
+        }
+        drawNumbered(s, c.stopScreen);
+        captures.stopRecording(s, t0 + c.stop);
+        const DecodedGif gif = finishedRecording(captures, t0 + c.stop, dir);
+        ASSERT_EQ(gif.error, "");
+        ASSERT_FALSE(gif.frames.empty());
+        GifCanvas canvas(gif.width, gif.height);
+        int total_cs = 0;
+        for (const auto& frame : gif.frames) {
+            canvas.draw(frame);
+            total_cs += frame.delay_cs;
+        }
+        EXPECT_EQ(canvas.differencesFrom(s, 1), 0) << "the last frame is the screen stopped on";
+        EXPECT_EQ(gif.frames.back().delay_cs, c.lastDelay_cs);
+        EXPECT_EQ(total_cs, c.total_cs);
+    }
+}
+
 // Where an Alt+S picture goes, and what the title then says, for a pictures folder that is
 // there, one that is missing, one that cannot be made, and no folder that can be written.
 TEST(Captures, APictureGoesToThePicturesFolderMadeIfMissingElseHomeAndTheTitleSaysWhere) {
