@@ -110,7 +110,6 @@ function tabOf(engine, parts) {
   const tab = {
     engine,
     messages: [],
-    requests: [],
     waitForTimeout: sleep,
     waitForFunction: (fn, arg, options) => pollFor(parts.evaluate, fn, arg, options),
     textContent: (selector) => parts.evaluate((s) => {
@@ -130,11 +129,12 @@ const chord = (key) => {
   return { modifiers: parts.slice(0, -1), key: parts.at(-1) };
 };
 
-// A Playwright or Puppeteer page's messages and requests kept in the tab, then the page loaded.
+// A Playwright or Puppeteer page's messages kept in the tab, then the page loaded. (What the
+// page in one file fetches is checked in Chromium alone, by single_file.test.mjs: Firefox's
+// driver does not report file: requests, and WebKit's reports none.)
 async function listenAndGo(tab, page, url) {
   page.on('console', (m) => tab.messages.push(m.text()));
   page.on('pageerror', (e) => tab.messages.push('page error: ' + e.message));
-  page.on('request', (r) => tab.requests.push(r.url()));
   await page.goto(url);
   return tab;
 }
