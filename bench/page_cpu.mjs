@@ -1,8 +1,9 @@
 #!/usr/bin/env node
 // What showing run 1 for 10 seconds costs: the processor time of every process of headless
 // Chromium on the page, by kind (browser, renderer, GPU, the rest), beside headless Firefox's
-// (all its processes together, where Debian's firefox-esr is installed) and the window under
-// Xvfb on the same machine, the page at rest on its title, and the browser with an empty page.
+// and WebKit's (all of an engine's processes together, where Debian's firefox-esr and
+// webkit2gtk-driver are installed; WebKit's X server apart) and the window under Xvfb on the
+// same machine, the page at rest on its title, and the browser with an empty page.
 // A benchmark, not a test: it prints the figures side by side, in percent of one core, and
 // fails only when something does not come up.
 //
@@ -64,7 +65,7 @@ function descendants(pid) {
   return out;
 }
 
-// Chromium's kind of process, from its command line.
+// Chromium's kind of process, from its command line; null for another program's.
 function kindOf(pid) {
   let line = '';
   try {
@@ -72,6 +73,7 @@ function kindOf(pid) {
   } catch {
     return null;
   }
+  if (/^\S*Xvfb /.test(line)) return 'X server';
   if (!/chrom/i.test(line)) return null;
   const type = /--type=([\w-]+)/.exec(line);
   if (!type) return 'browser';
@@ -122,12 +124,14 @@ async function page() {
   }
 }
 
-// Headless Firefox on the same page, every one of its processes together; null without it.
-async function firefox() {
-  if (!findEngine('firefox').program) return null;
+// Another engine on the same page, every one of its processes together, with the X server
+// apart where the engine draws into one (WebKit's MiniBrowser on an Xvfb of its own); null
+// where the engine is not installed.
+async function otherEngine(name) {
+  if (!findEngine(name).program) return null;
   const server = await serve(web);
   const scratch = scratchFolder('page-cpu');
-  const engine = await startEngine('firefox', scratch);
+  const engine = await startEngine(name, scratch);
   try {
     const tab = await engine.open(`http://127.0.0.1:${server.address().port}/`,
                                   { width: 1400, height: 1000 });
@@ -189,7 +193,10 @@ const sum = (shares) => Object.values(shares).reduce((a, b) => a + b, 0);
 const pc = (v) => `${v.toFixed(1).padStart(6)} %`;
 
 const browserFigures = await page();
-const firefoxFigures = await firefox();
+const engineFigures = {
+  Firefox: await otherEngine('firefox'),
+  WebKit: await otherEngine('webkit'),
+};
 const windowFigures = await window();
 console.log(`CPU, percent of one core, run 1 (2,000 steps a second) over ${seconds} s, at rest ` +
             `over ${restSeconds} s`);
@@ -202,11 +209,17 @@ console.log(`run 1  total          ${pc(sum(browserFigures.running))}` +
 console.log(`at rest (title) total ${pc(sum(browserFigures.rest))}` +
             `                ${pc(windowFigures.rest.window)}`);
 console.log(`an empty page total   ${pc(sum(browserFigures.blank))}`);
-if (firefoxFigures) {
-  console.log(`headless Firefox: run 1 ${pc(sum(firefoxFigures.running))}, at rest ` +
-              `${pc(sum(firefoxFigures.rest))}`);
-} else {
-  console.log('headless Firefox: not measured (no firefox-esr, Debian package firefox-esr)');
+const packages = { Firefox: 'firefox-esr', WebKit: 'webkit2gtk-driver' };
+for (const [name, figures] of Object.entries(engineFigures)) {
+  if (!figures) {
+    console.log(`${name}: not measured (Debian package ${packages[name]})`);
+    continue;
+  }
+  const apart = (shares) => {
+    const x = shares['X server'] || 0;
+    return `${pc(sum(shares) - x)}` + (x ? ` (and its X server ${pc(x)})` : '');
+  };
+  console.log(`${name}: run 1 ${apart(figures.running)}, at rest ${apart(figures.rest)}`);
 }
 console.log(`run 1: the page costs ${(sum(browserFigures.running) /
   Math.max(windowFigures.running.window, 0.01)).toFixed(1)} times the window`);
