@@ -7,12 +7,14 @@ mergeInto(LibraryManager.library, {
   // The page's canvas holds the picture as the program scaled it, one of its pixels a device
   // pixel. A canvas of the surface's own size holds the surface, for a recording's frames.
   // Desynchronized, the canvas is handed to the compositor as it is drawn, not copied whole at
-  // every frame: during a run that copy was most of what the page cost (docs/figures.md). A
-  // browser that does not know the option ignores it.
+  // every frame: during a run that copy was most of what the page cost (docs/figures.md). Kept
+  // in memory (willReadFrequently), not on the GPU, it takes the changed rows without a
+  // texture upload for each: WebKit, which ignores the first option, then costs less than half
+  // as much, and Chromium and Firefox the same.
   webCanvasReady: function (width, height) {
     const canvas = document.getElementById('screen');
-    const context = canvas ? canvas.getContext('2d', { alpha: false, desynchronized: true })
-                           : null;
+    const options = { alpha: false, desynchronized: true, willReadFrequently: true };
+    const context = canvas ? canvas.getContext('2d', options) : null;
     if (!context) return 0;
     Module.threebodyContext = context;
     const source = document.createElement('canvas');

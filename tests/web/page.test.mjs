@@ -79,9 +79,12 @@ describe('the demonstration in a web page', () => {
 
     assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
     // Desynchronized, so that the browser does not copy the whole canvas at every frame of a
-    // run: that copy was most of what the page cost (docs/figures.md).
-    assert.equal(await page.evaluate(() => document.getElementById('screen').getContext('2d')
-      .getContextAttributes().desynchronized), true, 'the canvas is desynchronized');
+    // run, and in memory, so that WebKit uploads no texture for each put: what the page cost
+    // was mostly those (docs/figures.md).
+    const attributes = await page.evaluate(() => document.getElementById('screen')
+      .getContext('2d').getContextAttributes());
+    assert.equal(attributes.desynchronized, true, 'the canvas is desynchronized');
+    assert.equal(attributes.willReadFrequently, true, 'the canvas is kept in memory');
     const keys = await page.textContent('#keys');
     for (const name of ['C', 'hold C', 'N', 'Ctrl+Pause', 'Alt+P', 'Pause pauses', 'Alt+Minus',
                         'Alt+Plus', 'Alt+0', 'Alt+S', 'Alt+R'])
