@@ -29,6 +29,25 @@ std::string firstLine(const std::string& s) {
     return end == std::string::npos ? s : s.substr(0, end);
 }
 
+// CLI11's line for a value left out ("--record: 1 required runN missing") or an option given
+// twice ("--start: At Most 1 required but received 2"), said as the help says the option;
+// any other line as it is.
+std::string plainParseError(const CLI::App& app, const std::string& line) {
+    const auto colon = line.find(": ");
+    const CLI::Option* option =
+        colon == std::string::npos ? nullptr : app.get_option_no_throw(line.substr(0, colon));
+    if (option == nullptr)
+        return line;
+    const std::string name = line.substr(0, colon);
+    const std::string what = line.substr(colon + 2);
+    if (what.ends_with(" required " + option->get_type_name() + " missing"))
+        return name + " needs a value: " + name + " " + option->get_type_name();
+    const std::string twice = "At Most 1 required but received ";
+    if (what.starts_with(twice))
+        return name + " is given " + what.substr(twice.size()) + " times; give it once";
+    return line;
+}
+
 // Plain decimal digits for a whole number 1..high, nothing before or after and no overflow.
 std::optional<long long> wholeNumber(const std::string& text, long long high) {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
@@ -299,7 +318,8 @@ std::string parseCommandLine(int argc, const char* const* argv, CommandLine& cl)
         // CLI11 checks values and requirements before it looks at words it does not know; a
         // misspelt option is the problem to name, not the requirement it then leaves unmet.
         const std::vector<std::string> unknown = app.remaining();
-        return unknown.empty() ? firstLine(e.what()) : unknownWords(app, unknown);
+        return unknown.empty() ? plainParseError(app, firstLine(e.what()))
+                               : unknownWords(app, unknown);
     }
     for (const std::string& word : words) {
         const bool alone = argc == 2;
