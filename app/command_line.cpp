@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -295,6 +296,35 @@ void declareOptions(CLI::App& app, CommandLine& cl, std::vector<std::string>& wo
     app.add_option("FILE", words)->group("");
 }
 
+// A folder named where one file is to be written: the user's slip, said before any work, with
+// a file in that folder to name instead. --render all alone writes a folder.
+std::string folderForAFile(const CommandLine& cl) {
+    std::string file;
+    if (cl.mode == RunMode::render && cl.renderScreen != "all")
+        file = cl.renderScreen + ".png";
+    else if (cl.mode == RunMode::record)
+        file = cl.recordName + ".gif";
+    else if (cl.mode == RunMode::soundTrack)
+        file = cl.soundTrackName + ".wav";
+    else if (cl.mode == RunMode::describe)
+        file = (cl.describeName.empty() ? "all" : cl.describeName) +
+               (cl.captionsFormat ? ".vtt" : ".txt");
+    const std::pair<const char*, std::string> named[] = {
+        {"--output", file.empty() ? std::string() : cl.outputPath},
+        {"--captions", cl.captionsPath}};
+    for (const auto& [option, path] : named) {
+        std::error_code ignored;
+        if (path.empty() || path == "-" || !std::filesystem::is_directory(path, ignored))
+            continue;
+        const std::string name =
+            option == std::string("--captions") ? cl.recordName + ".vtt" : file;
+        const std::string in = path.back() == '/' ? path : path + "/";
+        return std::string(option) + ": '" + path + "' is a folder; name a file in it, as " +
+               option + " " + in + name;
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string usageText() {
@@ -389,6 +419,8 @@ std::string parseCommandLine(int argc, const char* const* argv, CommandLine& cl)
             return "--render writes a PNG; '" + cl.outputPath + "' names a GIF file";
         }
     }
+    if (std::string error = folderForAFile(cl); !error.empty())
+        return error;
     // Without a story the sequences are known now; with one, main checks once it is read.
     return cl.storyPath.empty() ? checkAgainstCatalogue(cl, builtInCatalogue(), true)
                                 : std::string();

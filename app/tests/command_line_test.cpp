@@ -6,6 +6,7 @@
 #include "app/command_line.h"
 #include "app/screen_names.h"
 #include "parse.h"
+#include "support/scratch.h"
 
 using namespace threebody;
 
@@ -146,6 +147,37 @@ TEST(CommandLine, RejectsBadInputWithOneLineNamingTheProblem) {
         EXPECT_FALSE(r.ok) << joined;
         EXPECT_NE(r.error.find(c.mentions), std::string::npos) << joined << "-> " << r.error;
         EXPECT_EQ(r.error.find('\n'), std::string::npos) << joined << "-> " << r.error;
+    }
+}
+
+// A folder where one file is to be written is refused before any work, with a file in it to
+// name instead; --render all, which writes a folder, takes it.
+TEST(CommandLine, AFolderWhereAFileIsWrittenIsRefusedWithAFileInItToName) {
+    const testing_support::ScratchDir dir("command-line-folder");
+    const std::string d = dir.path().string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"--render", "title", "-o", d},
+         "--output: '" + d + "' is a folder; name a file in it, as --output " + d + "/title.png"},
+        {{"--record", "run2", "-o", d + "/"},
+         "--output: '" + d + "/' is a folder; name a file in it, as --output " + d + "/run2.gif"},
+        {{"--record", "run2", "-o", "a.gif", "--captions", d},
+         "--captions: '" + d + "' is a folder; name a file in it, as --captions " + d +
+             "/run2.vtt"},
+        {{"--sound-track", "run3", "-o", d}, "as --output " + d + "/run3.wav"},
+        {{"--describe", "all", "--format", "vtt", "-o", d}, "as --output " + d + "/all.vtt"},
+        {{"--render", "all", "-o", d}, ""},
+    };
+    for (const Case& c : cases) {
+        const Parse r = parse(c.args);
+        if (c.error.empty()) {
+            EXPECT_TRUE(r.ok) << r.error;
+        } else {
+            EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+        }
     }
 }
 

@@ -115,22 +115,27 @@ TEST(Render, RunPicturesAreTakenWhenTheRunEndsBeforeThePageClearsIt) {
 TEST(Render, AnOutputThatCannotBeWrittenFailsAndLeavesNothing) {
     const fs::path dir = freshFolder(fs::path(THREEBODY_TEST_OUTPUT_DIR) / "render", "unwritable");
     fs::create_directories(dir / "taken");
+    // A folder named for the file is the user's slip, refused before any work with a hint.
     struct Case {
         const char* name;
         fs::path output;
+        int status;
+        const char* says;
+        int lines;
     };
     const Case cases[] = {
-        {"missing directory", dir / "missing" / "x.png"},
-        {"a directory in the way", dir / "taken"},
+        {"missing directory", dir / "missing" / "x.png", 1, "threebody: cannot write", 1},
+        {"a directory in the way", dir / "taken", 2, "is a folder; name a file in it", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ProcessResult r =
             runCommand(std::string(THREEBODY_EXE) + " --render title -o " + shellQuoted(c.output),
                        dir.string());
-        EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find("threebody: cannot write"), std::string::npos) << r.err;
-        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.lines) << r.err;
+        EXPECT_EQ(r.err.back(), '\n') << r.err;
     }
     // Nothing but what was there before.
     std::vector<std::string> left;
