@@ -141,6 +141,10 @@ for (const name of engineNames) {
       assert.equal(await focused(tab), 'screen', 'the picture has the keyboard focus');
       await waitForSpoken(tab, screenTexts.title, 'the title');
       assert.deepEqual(tab.messages.filter((m) => /error/i.test(m)), []);
+      // Kept in memory: WebKit, which has no desynchronized canvas, otherwise uploads a
+      // texture for each put, at twice the cost (docs/figures.md).
+      assert.equal(await tab.evaluate(() => document.getElementById('screen').getContext('2d')
+        .getContextAttributes().willReadFrequently), true, `${name}: the canvas is in memory`);
       await close(tab);
       // A window lower than the page: the picture is brought into view on load.
       const low = await open(t, { size: { width: 900, height: 480 } });
