@@ -80,32 +80,41 @@ for (const name of engineNames) {
                            [Math.round(canvas.cssWidth * canvas.ratio),
                             Math.round(canvas.cssHeight * canvas.ratio)],
                            `the canvas's pixels are the device's: ${where}`);
-          const expected = windowPicture(await readSurface(tab), canvas.w, canvas.h);
-          assert.deepEqual([expected.x, expected.y, expected.w, expected.h],
-                           [0, 0, canvas.w, canvas.h], `the window fills the canvas: ${where}`);
-          const shot = decodePng(await tab.screenshot('#screen'));
-          assert.deepEqual([shot.width, shot.height], [canvas.w, canvas.h],
-                           `the screenshot's size: ${where}`);
           // The panel's rectangle on the canvas, whole output pixels around it.
           const x1 = Math.floor((panel.x1 * canvas.w) / width);
           const x2 = Math.ceil(((panel.x2 + 1) * canvas.w) / width);
           const y1 = Math.floor((panel.y1 * canvas.h) / height);
           const y2 = Math.ceil(((panel.y2 + 1) * canvas.h) / height);
+          // A screenshot is the engine's last presented frame, which in WebKit can be a put
+          // behind the canvas: it is taken again at the next frame until it shows the window's
+          // picture of the surface, and the last difference is what fails.
+          const deadline = Date.now() + 10_000;
           let wrong = 0;
           let first = '';
-          for (let y = y1; y < y2; ++y) {
-            for (let x = x1; x < x2; ++x) {
-              const i = (y * canvas.w + x) * 4;
-              for (let c = 0; c < 3; ++c) {
-                if (shot.rgba[i + c] === expected.rgba[i + c]) continue;
-                if (!wrong) {
-                  first = `at ${x}, ${y}: ${[...shot.rgba.subarray(i, i + 3)]} for ` +
-                          `${[...expected.rgba.subarray(i, i + 3)]}`;
+          for (;;) {
+            const expected = windowPicture(await readSurface(tab), canvas.w, canvas.h);
+            assert.deepEqual([expected.x, expected.y, expected.w, expected.h],
+                             [0, 0, canvas.w, canvas.h], `the window fills the canvas: ${where}`);
+            const shot = decodePng(await tab.screenshot('#screen'));
+            assert.deepEqual([shot.width, shot.height], [canvas.w, canvas.h],
+                             `the screenshot's size: ${where}`);
+            wrong = 0;
+            for (let y = y1; y < y2; ++y) {
+              for (let x = x1; x < x2; ++x) {
+                const i = (y * canvas.w + x) * 4;
+                for (let c = 0; c < 3; ++c) {
+                  if (shot.rgba[i + c] === expected.rgba[i + c]) continue;
+                  if (!wrong) {
+                    first = `at ${x}, ${y}: ${[...shot.rgba.subarray(i, i + 3)]} for ` +
+                            `${[...expected.rgba.subarray(i, i + 3)]}`;
+                  }
+                  ++wrong;
+                  break;
                 }
-                ++wrong;
-                break;
               }
             }
+            if (!wrong || Date.now() > deadline) break;
+            await tab.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
           }
           assert.equal(wrong, 0, `pixels of the key panel that differ, first ${first}: ${where}`);
         } finally {
