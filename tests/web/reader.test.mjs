@@ -40,6 +40,26 @@ async function waitForSpoken(page, lines, what) {
 
 const focused = (page) => page.evaluate(() => document.activeElement.id);
 
+// Alt+O, and the story chooser it opens. Under load the driver's file chooser can fail to
+// come even though the page clicked the file input (Playwright's interception is known to
+// miss one), so the page counts its clicks: with no click Alt+O failed; with one and no
+// chooser, Alt+O is pressed again.
+async function chooserFromAltO(page) {
+  await page.evaluate(() => {
+    window.storyClicks = 0;
+    document.getElementById('story-file').addEventListener('click', () => ++window.storyClicks);
+  });
+  for (let attempt = 1; ; ++attempt) {
+    const chooser = page.waitForEvent('filechooser', { timeout: 10_000 }).catch(() => null);
+    await page.keyboard.press('Alt+o');
+    const opened = await chooser;
+    if (opened) return opened;
+    assert.equal(await page.evaluate(() => window.storyClicks), attempt,
+                 'Alt+O clicks the story file input');
+    assert.ok(attempt < 3, 'the file chooser came after none of three clicks on the input');
+  }
+}
+
 // WCAG's contrast ratio of two sRGB colours.
 function contrast(a, b) {
   const luminance = ([r, g, b]) => {
@@ -102,8 +122,7 @@ describe('the page for every reader', () => {
     fs.writeFileSync(story, 'intro = ["Our own"]\n[[sequence]]\nnarration = ["Only one"]\n' +
       'masses = [1, 1, 1]\npositions = [[-1, 0], [1, 0], [0, 0.5]]\n' +
       'velocities = [[0, 0.3], [0, -0.3], [0, 0]]\nstep = 0.001\nend = 100\n');
-    const [chooser] = await Promise.all([page.waitForEvent('filechooser'),
-                                         page.keyboard.press('Alt+o')]);
+    const chooser = await chooserFromAltO(page);
     await chooser.setFiles(story);
     await page.waitForFunction(() => /short\.toml/.test(document.getElementById('story')
       .textContent));
