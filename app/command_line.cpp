@@ -309,15 +309,17 @@ std::string folderForAFile(const CommandLine& cl) {
     else if (cl.mode == RunMode::describe)
         file = (cl.describeName.empty() ? "all" : cl.describeName) +
                (cl.captionsFormat ? ".vtt" : ".txt");
-    const std::pair<const char*, std::string> named[] = {
-        {"--output", file.empty() ? std::string() : cl.outputPath},
-        {"--captions", cl.captionsPath}};
-    for (const auto& [option, path] : named) {
+    struct Named {
+        const char* option;
+        std::string path;
+        std::string file;  // the one to name in the folder
+    };
+    const Named named[] = {{"--output", file.empty() ? std::string() : cl.outputPath, file},
+                           {"--captions", cl.captionsPath, cl.recordName + ".vtt"}};
+    for (const auto& [option, path, name] : named) {
         std::error_code ignored;
         if (path.empty() || path == "-" || !std::filesystem::is_directory(path, ignored))
             continue;
-        const std::string name =
-            option == std::string("--captions") ? cl.recordName + ".vtt" : file;
         const std::string in = path.back() == '/' ? path : path + "/";
         return std::string(option) + ": '" + path + "' is a folder; name a file in it, as " +
                option + " " + in + name;
